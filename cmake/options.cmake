@@ -1,0 +1,25 @@
+# Compile options every target of the project shares. Doubles must come out bit for bit
+# as written: no contraction into fused multiply-add and no fast-math reassociation.
+add_library(ge_options INTERFACE)
+add_library(ge::options ALIAS ge_options)
+target_compile_options(ge_options INTERFACE
+  -ffp-contract=off -fno-fast-math
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+
+if(GE_SANITIZE)
+  target_compile_options(ge_options INTERFACE -fsanitize=${GE_SANITIZE} -fno-omit-frame-pointer
+    -fno-sanitize-recover=all)
+  target_link_options(ge_options INTERFACE -fsanitize=${GE_SANITIZE})
+endif()
+
+# Adds a GoogleTest executable NAME built from SOURCES and linked to LIBS.
+function(ge_add_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main ge::options)
+  set(labels unit)
+  if(T_LABEL)
+    set(labels ${T_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+endfunction()
