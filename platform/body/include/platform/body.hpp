@@ -47,6 +47,17 @@ class Body {
     ++size_;
   }
 
+  // Appends text built elsewhere, taking over its buffer when it can.
+  void appendOwned(std::string&& bytes) {
+    if (bytes.empty()) return;
+    size_ += bytes.size();
+    if (pieces_.empty() || pieces_.back().isShared()) {
+      pieces_.emplace_back(std::move(bytes));
+    } else {
+      pieces_.back().owned_.append(bytes);
+    }
+  }
+
   // Appends a shared text by reference; it must not change while the body lives.
   void appendShared(std::shared_ptr<const std::string> text) {
     if (!text || text->empty()) return;

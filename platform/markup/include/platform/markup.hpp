@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/body.hpp"
+
+namespace platform::markup {
+
+struct Attribute {
+  std::string name;
+  std::string value;
+};
+
+class Node;
+
+// An immutable markup tree: an element (name, attributes in the order attached, children),
+// a text, a sequence of two markups, or the empty markup. A `Markup` is a handle to a
+// shared node, so copying one and appending to one are O(1): `a + b` makes one sequence
+// node over the two and copies nothing. Trees may be arbitrarily deep or long; writing and
+// destroying them never recurse.
+class Markup {
+ public:
+  enum class Kind { Empty, Text, Element, Sequence, Doctype, Kept };
+
+  Markup() = default;  // the empty markup
+
+  static Markup text(std::string text);
+  static Markup element(std::string name, std::vector<Attribute> attributes, Markup children = {});
+  // The HTML document type line, written verbatim: "<!DOCTYPE HTML>" and a line feed.
+  static Markup doctype();
+
+  // Sequence: `a` written first, `b` directly after it.
+  friend Markup operator+(Markup a, Markup b);
+
+  // The same tree, with its text for a response body written once now and kept, so that
+  // every later write refers to that text instead of writing the tree again.
+  Markup kept() const;
+
+  Kind kind() const;
+  bool isEmpty() const { return node_ == nullptr; }
+
+  // Parts of the node, for the kinds that have them (empty views otherwise).
+  std::string_view name() const;              // Element
+  const std::vector<Attribute>& attributes() const;  // Element
+  Markup children() const;                    // Element, Kept (the tree kept)
+  std::string_view textValue() const;         // Text
+  Markup first() const;                       // Sequence
+  Markup second() const;                      // Sequence
+
+ private:
+  friend class Node;
+  friend class Writer;
+  explicit Markup(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+  std::shared_ptr<const Node> node_;
+};
+
+// How text is written. `Body`, for an HTTP body, drops the control characters other than
+// tab, line feed and carriage return, and 0x7F; `Keep` writes every character as it is.
+enum class Mode { Keep, Body };
+
+// Appends the text of `m` to `out`; kept texts go in as shared pieces.
+void write(const Markup& m, Mode mode, platform::Body& out);
+// The text of `m` as one string.
+std::string toString(const Markup& m, Mode mode = Mode::Keep);
+
+}  // namespace platform::markup
