@@ -1,9 +1,11 @@
 # Compile options every target of the project shares. Doubles must come out bit for bit
-# as written: no contraction into fused multiply-add and no fast-math reassociation.
+# as written: no contraction into fused multiply-add and no fast-math reassociation, and
+# sin, cos and sqrt are always libm's at run time, never folded by the compiler (whose
+# results for constants may differ from libm's in the last bit).
 add_library(ge_options INTERFACE)
 add_library(ge::options ALIAS ge_options)
 target_compile_options(ge_options INTERFACE
-  -ffp-contract=off -fno-fast-math
+  -ffp-contract=off -fno-fast-math -fno-builtin-sin -fno-builtin-cos -fno-builtin-sqrt
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 
 if(GE_SANITIZE)

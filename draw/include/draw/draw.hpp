@@ -1,0 +1,13 @@
+#pragma once
+
+// The drawing library: points, the drawing environment, drawing actions and their
+// composition, colours, shapes, group transforms, and rendering to SVG markup.
+
+#include "draw/colour.hpp"
+#include "draw/drawing.hpp"
+#include "draw/env.hpp"
+#include "draw/number_text.hpp"
+#include "draw/point.hpp"
+#include "draw/render.hpp"
+#include "draw/shapes.hpp"
+#include "draw/transform.hpp"

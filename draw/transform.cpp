@@ -1,0 +1,51 @@
+#include "draw/transform.hpp"
+
+#include "draw/number_text.hpp"
+#include "internal.hpp"
+
+namespace Draw {
+
+namespace internal {
+
+Drawing<> withTransform(std::string transform, Drawing<> d) {
+  const Drawing<MarkupTree> inner([d = std::move(d)](Env e) {
+    MarkupTree m = runForEnv(d, Env(e.strkWdth(), e.colour(), MarkupTree())).graphics();
+    return std::pair{std::move(m), std::move(e)};
+  });
+  return chain(inner, [transform = std::move(transform)](MarkupTree m) {
+    return addGraphic(MarkupTree::element("g", {{"transform", transform}}, std::move(m)));
+  });
+}
+
+}  // namespace internal
+
+Drawing<> rotate(Point centre, double angle, Drawing<> d) {
+  std::string t = "rotate(";
+  appendDouble(t, angle);
+  t.push_back(',');
+  appendDouble(t, centre.ptx);
+  t.push_back(',');
+  appendDouble(t, centre.pty);
+  t.push_back(')');
+  return internal::withTransform(std::move(t), std::move(d));
+}
+
+Drawing<> scale(double factor, Drawing<> d) {
+  std::string t = "scale(";
+  appendDouble(t, factor);
+  t.push_back(' ');
+  appendDouble(t, factor);
+  t.push_back(')');
+  return internal::withTransform(std::move(t), std::move(d));
+}
+
+Drawing<> translate(Point offset, Drawing<> d) {
+  std::string t = "translate(";
+  appendDouble(t, offset.ptx);
+  t.push_back(' ');
+  appendDouble(t, offset.pty);
+  t.push_back(')');
+  return internal::withTransform(std::move(t), std::move(d));
+}
+
+}  // namespace Draw
