@@ -1,0 +1,50 @@
+#include <cmath>
+
+#include "constants.hpp"
+#include "examples/figures.hpp"
+
+namespace ExamplesDraw {
+
+using Draw::fromPolar;
+using Draw::nextColour;
+using Draw::polygon;
+using Draw::pt;
+using Draw::smult;
+
+Point midway(Point a, Point b) { return smult(0.5, a + b); }
+
+Drawing<> drawStar(Point centre, double radius) {
+  return Drawing<>([centre, radius](Draw::Env e) {
+    const double u = (2.0 * kPi) / 5.0;
+    const double halfPi = kPi / 2.0;
+    std::vector<Point> points;
+    points.reserve(5);
+    for (double i = 0.0; i <= 4.0; i += 1.0) {
+      const double t = 2.0 * i;
+      const double v = t * u;
+      const double a = v - halfPi;
+      points.push_back(centre + fromPolar(radius, a));
+    }
+    return polygon(std::move(points)).run(std::move(e));
+  });
+}
+
+Drawing<> drawHex(Point p, double s) {
+  return Drawing<>([p, s](Draw::Env e) {
+    const double h = (std::sqrt(3.0) / 2.0) * s;
+    const double threeHalves = 3.0 / 2.0;
+    std::vector<Point> vertices{
+        p,
+        p + pt({s / 2.0, h}),
+        p + pt({threeHalves * s, h}),
+        p + pt({2.0 * s, 0.0}),
+        p + pt({threeHalves * s, -h}),
+        p + pt({s / 2.0, -h}),
+    };
+    return then(nextColour, polygon(std::move(vertices))).run(std::move(e));
+  });
+}
+
+Drawing<> drawTriangle(Point a, Point b, Point c) { return then(polygon({a, b, c}), nextColour); }
+
+}  // namespace ExamplesDraw

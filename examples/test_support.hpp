@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draw/draw.hpp"
+
+namespace ExamplesDraw::testing {
+
+using Draw::MarkupTree;
+
+// A shape as it stands in a picture: its points, its fill colour and the transforms of
+// the groups around it, outermost first.
+struct Shape {
+  std::string points;
+  std::string fill;
+  std::vector<std::string> transforms;
+};
+
+inline std::string attribute(const MarkupTree& element, std::string_view name) {
+  for (const auto& a : element.attributes()) {
+    if (a.name == name) return a.value;
+  }
+  return {};
+}
+
+struct Walk {
+  std::vector<Shape> shapes;
+  int groups = 0;
+};
+
+// Every polygon of the tree in document order; walks with its own stack, since a picture
+// is a chain thousands of nodes long.
+inline Walk walk(const MarkupTree& root) {
+  Walk w;
+  struct Item {
+    MarkupTree node;
+    std::vector<std::string> transforms;
+  };
+  std::vector<Item> stack{{root, {}}};
+  while (!stack.empty()) {
+    Item item = std::move(stack.back());
+    stack.pop_back();
+    switch (item.node.kind()) {
+      case MarkupTree::Kind::Sequence:
+        stack.push_back({item.node.second(), item.transforms});
+        stack.push_back({item.node.first(), std::move(item.transforms)});
+        break;
+      case MarkupTree::Kind::Kept:
+        stack.push_back({item.node.children(), std::move(item.transforms)});
+        break;
+      case MarkupTree::Kind::Element:
+        if (item.node.name() == "polygon") {
+          w.shapes.push_back(
+              {attribute(item.node, "points"), attribute(item.node, "fill"), item.transforms});
+        } else {
+          if (item.node.name() == "g") {
+            ++w.groups;
+            item.transforms.push_back(attribute(item.node, "transform"));
+          }
+          stack.push_back({item.node.children(), std::move(item.transforms)});
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return w;
+}
+
+// The polygons that a drawing draws when run from `from`.
+inline std::vector<Shape> shapesOf(const Draw::Drawing<>& d, const Draw::Env& from = Draw::initEnv) {
+  return walk(Draw::runForEnv(d, from).graphics()).shapes;
+}
+
+inline std::string rgb(int r, int g, int b) {
+  return "rgb(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")";
+}
+
+// The colour after k steps from black.
+inline std::string stepColour(int k) { return rgb(7 * k % 256, 17 * k % 256, 23 * k % 256); }
+
+}  // namespace ExamplesDraw::testing
