@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http/server.hpp"
+#include "test_client.hpp"
+
+namespace platform::http {
+namespace {
+
+using testing::chunked;
+using testing::Client;
+using testing::RunningServer;
+
+void app(const Request& request, Responder& responder) {
+  Response r;
+  r.body = Body(std::string(request.target));
+  responder.respond(std::move(r));
+}
+
+// Several client threads, each with its own connections, against a server on four threads:
+// every answer must belong to its own request. Bounded: 8 x 25 connections x 8 requests.
+TEST(Concurrency, ManyConnectionsFromSeveralThreads) {
+  RunningServer server(app, std::chrono::seconds(10), 4);
+  std::atomic<int> wrong{0};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 8; ++t) {
+    clients.emplace_back([&, t] {
+      for (int k = 0; k < 25; ++k) {
+        Client c(server.port());
+        std::string requests;
+        for (int i = 0; i < 8; ++i) {
+          requests += "GET /" + std::to_string(t) + "/" + std::to_string(k) + "/" +
+                      std::to_string(i) + " HTTP/1.1\r\n\r\n";
+        }
+        c.send(requests);
+        for (int i = 0; i < 8; ++i) {
+          const std::string target =
+              "/" + std::to_string(t) + "/" + std::to_string(k) + "/" + std::to_string(i);
+          const std::string got = c.readResponse();
+          if (got.size() < 5 || got.compare(got.size() - chunked(target).size(), std::string::npos,
+                                            chunked(target)) != 0) {
+            ++wrong;
+          } else {
+            ++answered;
+          }
+        }
+      }
+    });
+  }
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(answered.load(), 8 * 25 * 8);
+}
+
+TEST(Concurrency, Http2LoadFromH2load) {
+  RunningServer server(app, std::chrono::seconds(10), 4);
+  int status = -1;
+  const std::string out = testing::runCommand(
+      "h2load -n 2000 -c 16 -m 8 -t 2 http://127.0.0.1:" + std::to_string(server.port()) + "/h",
+      status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("2000 succeeded, 0 failed"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace platform::http

@@ -1,0 +1,132 @@
+#include "platform/http/server.hpp"
+
+#include <sched.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "config.hpp"
+#include "connection.hpp"
+#include "listen.hpp"
+
+namespace platform::http {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+unsigned cpusInAffinityMask() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? static_cast<unsigned>(n) : 1;
+}
+
+// Out of descriptors: accepting again at once would spin, so wait this long, serving the
+// connections already open meanwhile.
+constexpr std::chrono::milliseconds kAcceptRetry{50};
+
+bool outOfResources(const boost::system::error_code& ec) {
+  const int v = ec.value();
+  return ec.category() == boost::system::system_category() &&
+         (v == EMFILE || v == ENFILE || v == ENOBUFS || v == ENOMEM);
+}
+
+void runLoop(asio::io_context& context) {
+  // A throw escaping a completion handler ends only that handler; the loop goes on.
+  while (true) {
+    try {
+      context.run();
+      return;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "http: %s\n", e.what());
+    }
+  }
+}
+
+}  // namespace
+
+struct Server::Impl {
+  Impl(ServerOptions o, Handler h)
+      : options(o), handler(std::move(h)), config{handler, options.idleTimeout} {
+    const unsigned n = options.threads ? options.threads : cpusInAffinityMask();
+    for (unsigned i = 0; i < n; ++i) {
+      contexts.push_back(std::make_unique<asio::io_context>(1));
+      work.emplace_back(contexts.back()->get_executor());
+    }
+    const Listener listener = listenOn(options.port);
+    acceptor.emplace(*contexts.front());
+    acceptor->assign(listener.family == AF_INET6 ? tcp::v6() : tcp::v4(), listener.fd);
+    retry.emplace(*contexts.front());
+    accept();
+  }
+
+  void accept() {
+    asio::io_context& target = *contexts[next];
+    next = (next + 1) % contexts.size();
+    acceptor->async_accept(target, [this](boost::system::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted) return;
+      if (outOfResources(ec)) {
+        retry->expires_after(kAcceptRetry);
+        retry->async_wait([this](boost::system::error_code e) {
+          if (!e) accept();
+        });
+        return;
+      }
+      if (!ec) {
+        const asio::any_io_executor executor = socket.get_executor();
+        asio::post(executor, [this, s = std::move(socket)]() mutable {
+          serveConnection(std::move(s), config);
+        });
+      }
+      accept();
+    });
+  }
+
+  ServerOptions options;
+  Handler handler;
+  Config config;
+  // Declared before the acceptor and timer, which belong to the first of them, and after
+  // the handler and config, which the sessions they hold refer to.
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::steady_timer> retry;
+  std::size_t next = 0;
+};
+
+Server::Server(ServerOptions options, Handler handler)
+    : impl_(std::make_unique<Impl>(options, std::move(handler))) {}
+
+Server::~Server() = default;
+
+std::uint16_t Server::port() const {
+  return impl_->acceptor->local_endpoint().port();
+}
+
+void Server::run() {
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < impl_->contexts.size(); ++i) {
+    threads.emplace_back([context = impl_->contexts[i].get()] { runLoop(*context); });
+  }
+  runLoop(*impl_->contexts.front());
+  for (auto& t : threads) t.join();
+}
+
+void Server::stop() {
+  for (auto& context : impl_->contexts) context->stop();
+}
+
+}  // namespace platform::http

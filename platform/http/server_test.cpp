@@ -1,0 +1,230 @@
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "platform/http/server.hpp"
+#include "test_client.hpp"
+
+namespace platform::http {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::chunked;
+using testing::Client;
+using testing::RunningServer;
+
+const std::string kPage = "<p>hello</p>";
+
+// Echoes what the handler saw, so a test can tell the request it answers.
+void app(const Request& request, Responder& responder) {
+  if (request.target == "/throw") throw std::runtime_error("drawing failed");
+  if (request.target == "/silent") return;
+  Response r;
+  r.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
+  if (request.target == "/") {
+    r.body = Body(kPage);
+  } else {
+    std::string text = std::string(request.method) + " " + std::string(request.target);
+    for (const auto& q : request.query) text += " [" + q.key + "=" + q.value.value_or("-") + "]";
+    r.body = Body(text);
+  }
+  responder.respond(std::move(r));
+}
+
+const std::string kDateRe =
+    "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d "
+    "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
+    "\\d\\d:\\d\\d:\\d\\d GMT\r\n";
+
+// The exact response, with the Date value replaced by a check of its form.
+void expectResponse(const std::string& got, const std::string& beforeDate,
+                    const std::string& afterDate) {
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(got, m, std::regex(kDateRe))) << got;
+  EXPECT_EQ(m.prefix().str(), beforeDate) << got;
+  EXPECT_EQ(m.suffix().str(), afterDate) << got;
+}
+
+const std::string kStatusOk = "HTTP/1.1 200 OK\r\nServer: graphics-examples\r\n";
+const std::string kHtml = "Content-Type: text/html; charset=utf-8\r\n";
+
+class Http1 : public ::testing::Test {
+ protected:
+  RunningServer server_{app};
+};
+
+TEST_F(Http1, KeepAliveAnswersChunkedAndStaysOpen) {
+  Client c(server_.port());
+  for (int i = 0; i < 3; ++i) {
+    c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    expectResponse(c.readResponse(), kStatusOk,
+                   kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+  }
+}
+
+TEST_F(Http1, Http10BodyRunsToTheClose) {
+  for (const char* request :
+       {"GET / HTTP/1.0\r\n\r\n", "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"}) {
+    Client c(server_.port());
+    c.send(request);
+    expectResponse(c.readToClose(), kStatusOk, kHtml + "Connection: close\r\n\r\n" + kPage);
+  }
+}
+
+TEST_F(Http1, ConnectionCloseIsHonoured) {
+  Client c(server_.port());
+  c.send("GET / HTTP/1.1\r\nConnection: close\r\n\r\nGET /never HTTP/1.1\r\n\r\n");
+  expectResponse(
+      c.readToClose(), kStatusOk,
+      kHtml + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunked(kPage));
+}
+
+TEST_F(Http1, PipelinedRequestsAreAnsweredInOrder) {
+  Client c(server_.port());
+  std::string all;
+  for (int i = 0; i < 20; ++i) all += "GET /p?n=" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+  c.send(all);
+  for (int i = 0; i < 20; ++i) {
+    const std::string body = "GET /p?n=" + std::to_string(i) + " [n=" + std::to_string(i) + "]";
+    expectResponse(c.readResponse(), kStatusOk,
+                   kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(body));
+  }
+}
+
+TEST_F(Http1, HeadSendsTheHeaderFieldsOnly) {
+  Client c(server_.port());
+  c.send("HEAD / HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\n");
+  expectResponse(c.readResponse(true), kStatusOk, kHtml + "Transfer-Encoding: chunked\r\n\r\n");
+  // Any body bytes after the HEAD answer would show up before this response's status line.
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+}
+
+TEST_F(Http1, QueryReachesTheHandlerDecoded) {
+  Client c(server_.port());
+  c.send("GET /q?a=1+2&b;c=%41%zz HTTP/1.1\r\n\r\n");
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" +
+                     chunked("GET /q?a=1+2&b;c=%41%zz [a=1 2] [b=-] [c=A%zz]"));
+}
+
+TEST_F(Http1, LargeRequestBodiesAreDrainedAndTheConnectionGoesOn) {
+  const std::string body = testing::patternText(5 * 1024 * 1024);
+  std::string chunkedBody;
+  for (std::size_t at = 0; at < body.size(); at += 100000) {
+    const std::string part = body.substr(at, 100000);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", part.size());
+    chunkedBody += std::string(size) + ";ext=1\r\n" + part + "\r\n";
+  }
+  chunkedBody += "0\r\nTrailer: x\r\n\r\n";
+  Client c(server_.port());
+  c.send("POST /a HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked("POST /a"));
+  c.send("PUT /b HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody);
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked("PUT /b"));
+  c.send("GET /c HTTP/1.1\r\n\r\n");
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked("GET /c"));
+}
+
+const std::string kBadRequest =
+    "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
+    "Bad Request";
+
+class Malformed : public Http1, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(Malformed, IsAnsweredWith400AndClosed) {
+  Client c(server_.port());
+  c.send(GetParam());
+  expectResponse(c.readToClose(), "HTTP/1.1 400 Bad Request\r\nServer: graphics-examples\r\n",
+                 kBadRequest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Malformed,
+    ::testing::Values("GET\r\n\r\n", "GET / HTTP/9.9\r\n\r\n", "G(T / HTTP/1.1\r\n\r\n",
+                      "GET / HTTP/1.1 extra\r\n\r\n", "GET / HTTP/1.1\r\nBad Header\r\n\r\n",
+                      "GET / HTTP/1.1\r\nNo-Colon\r\nX: y\r\n\r\n",
+                      "GET / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello",
+                      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n",
+                      "GET / HTTP/1.1\r\nX: " + std::string(17 * 1024, 'a') + "\r\n\r\n", [] {
+                        std::string r = "GET / HTTP/1.1\r\n";
+                        for (int i = 0; i < 101; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
+                        return r + "\r\n";
+                      }()));
+
+TEST_F(Http1, AHundredHeaderFieldsAreFine) {
+  std::string r = "GET / HTTP/1.1\r\n";
+  for (int i = 0; i < 100; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
+  Client c(server_.port());
+  c.send(r + "\r\n");
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+}
+
+TEST_F(Http1, AFailingHandlerGets500AndTheConnectionGoesOn) {
+  Client c(server_.port());
+  for (const char* target : {"/throw", "/silent"}) {
+    c.send("GET " + std::string(target) + " HTTP/1.1\r\n\r\n");
+    expectResponse(c.readResponse(),
+                   "HTTP/1.1 500 Internal Server Error\r\nServer: graphics-examples\r\n",
+                   "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 20\r\n\r\n"
+                   "Something went wrong");
+  }
+  c.send("GET / HTTP/1.1\r\n\r\n");
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+}
+
+TEST_F(Http1, UpgradeToH2cIsAnsweredAsHttp11) {
+  Client c(server_.port());
+  c.send(
+      "GET / HTTP/1.1\r\nConnection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\n"
+      "HTTP2-Settings: AAMAAABkAARAAAAAAAIAAAAA\r\n\r\n");
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+}
+
+TEST(Http1Idle, AnIdleConnectionIsClosedAfterTheTimeout) {
+  RunningServer server(app, 200ms);
+  Client untouched(server.port());
+  Client afterRequest(server.port());
+  afterRequest.send("GET / HTTP/1.1\r\n\r\n");
+  EXPECT_FALSE(afterRequest.readResponse().empty());
+  Client halfRequest(server.port());
+  halfRequest.send("GET / HT");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(untouched.closedWithin(3s));
+  EXPECT_TRUE(afterRequest.closedWithin(3s));
+  EXPECT_TRUE(halfRequest.closedWithin(3s));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+}
+
+TEST(ServerBind, ReportsTheFailedCallWhenThePortIsTaken) {
+  RunningServer first(app);
+  try {
+    Server second(ServerOptions{first.port()}, app);
+    FAIL() << "a second server bound the same port";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(std::string(e.what()), "bind: Address already in use");
+    EXPECT_EQ(e.code(), std::errc::address_in_use);
+  }
+}
+
+TEST(ServerStop, StopBeforeRunMakesRunReturn) {
+  Server server(ServerOptions{0, 1s, 1}, app);
+  EXPECT_NE(server.port(), 0);
+  server.stop();
+  server.run();
+}
+
+}  // namespace
+}  // namespace platform::http
