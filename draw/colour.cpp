@@ -18,9 +18,13 @@ Drawing<> setColour(std::int64_t red, std::int64_t green, std::int64_t blue) {
   });
 }
 
-const Drawing<> nextColour = chain(getColour, [](Colour c) {
-  const Colour s = internal::colourStep(c);
-  return setColour(s.red, s.green, s.blue);
+// The same as chaining getColour into setColour of the stepped colour, in one step: it
+// runs for every shape of a picture, and a chain would make a new drawing each time.
+const Drawing<> nextColour([](Env e) {
+  const Colour s = internal::colourStep(e.colour());
+  const Colour c{internal::reduce(s.red), internal::reduce(s.green), internal::reduce(s.blue)};
+  const std::int64_t width = e.strkWdth();
+  return std::pair{Unit{}, Env(width, c, std::move(e).graphics())};
 });
 
 namespace internal {

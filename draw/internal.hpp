@@ -33,14 +33,14 @@ std::string widthValue(std::int64_t w);
 Drawing<> addGraphic(MarkupTree fragment);
 
 // A shape element that carries only its geometry attributes so far.
-struct ShapeElement {
-  std::string name;
-  std::vector<Attribute> attributes;
-};
+using ShapeElement = platform::markup::StartTag;
 
 // Styles the element with the stroke width and colour current when it runs (stroke-width,
 // stroke, fill) and appends it.
 Drawing<> addShape(ShapeElement element);
+
+// What running addShape does to an Env.
+Env appendShape(Env e, const ShapeElement& element);
 
 // Draws d into a markup of its own, from the current stroke width and colour, and appends
 // it as one `g` element with the given transform; colour changes inside end with it.

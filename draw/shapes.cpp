@@ -42,46 +42,50 @@ Drawing<> addGraphic(MarkupTree fragment) {
   });
 }
 
+Env appendShape(Env e, const ShapeElement& element) {
+  const std::string colour = rgbValue(e.colour());
+  ShapeElement styled = element;
+  styled.attribute("stroke-width", widthValue(e.strkWdth()))
+      .attribute("stroke", colour)
+      .attribute("fill", colour);
+  const std::int64_t width = e.strkWdth();
+  const Colour c = e.colour();
+  return Env(width, c, std::move(e).graphics() + MarkupTree::element(std::move(styled)));
+}
+
 Drawing<> addShape(ShapeElement element) {
-  const Drawing<MarkupTree> styled([element = std::move(element)](Env e) {
-    std::vector<Attribute> attributes;
-    attributes.reserve(element.attributes.size() + 3);
-    attributes = element.attributes;
-    std::string colour = rgbValue(e.colour());
-    attributes.push_back({"stroke-width", widthValue(e.strkWdth())});
-    attributes.push_back({"stroke", colour});
-    attributes.push_back({"fill", std::move(colour)});
-    return std::pair{MarkupTree::element(element.name, std::move(attributes)), std::move(e)};
+  return Drawing<>([element = std::move(element)](Env e) {
+    return std::pair{Unit{}, appendShape(std::move(e), element)};
   });
-  return chain(styled, [](MarkupTree shape) { return addGraphic(std::move(shape)); });
 }
 
 }  // namespace internal
 
+// The geometry of a shape is fixed when the shape is made, so its text is made then too,
+// once; each run only adds the style of the Env it runs on.
+
 Drawing<> polygon(std::vector<Point> points) {
-  return Drawing<>([points = std::move(points)](Env e) {
-    std::string text;
-    text.reserve(points.size() * 10);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      if (i != 0) text.push_back(' ');
-      internal::appendCoord(text, points[i].ptx);
-      text.push_back(',');
-      internal::appendCoord(text, points[i].pty);
-    }
-    return internal::addShape({"polygon", {{"points", std::move(text)}}}).run(std::move(e));
-  });
+  std::string text;
+  text.reserve(points.size() * 10);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i != 0) text.push_back(' ');
+    internal::appendCoord(text, points[i].ptx);
+    text.push_back(',');
+    internal::appendCoord(text, points[i].pty);
+  }
+  internal::ShapeElement element("polygon", text.size() + 96);
+  element.attribute("points", text);
+  return internal::addShape(std::move(element));
 }
 
 Drawing<> line(Point p1, Point p2) {
-  return Drawing<>([p1, p2](Env e) {
-    using internal::coordValue;
-    return internal::addShape({"line",
-                               {{"x1", coordValue(p1.ptx)},
-                                {"y1", coordValue(p1.pty)},
-                                {"x2", coordValue(p2.ptx)},
-                                {"y2", coordValue(p2.pty)}}})
-        .run(std::move(e));
-  });
+  using internal::coordValue;
+  internal::ShapeElement element("line", 128);
+  element.attribute("x1", coordValue(p1.ptx))
+      .attribute("y1", coordValue(p1.pty))
+      .attribute("x2", coordValue(p2.ptx))
+      .attribute("y2", coordValue(p2.pty));
+  return internal::addShape(std::move(element));
 }
 
 Drawing<> rect(Point p1, Point p2) {

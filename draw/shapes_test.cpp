@@ -68,6 +68,14 @@ TEST(Shapes, TakeTheColourCurrentWhenTheyRun) {
             "<polygon points=\"1,1\" stroke-width=\"1\" stroke=\"rgb(1,2,3)\" fill=\"rgb(1,2,3)\" />");
 }
 
+TEST(AddShape, AttachesStyleAfterTheGeometryAtEachRun) {
+  const auto d = internal::addShape(internal::ShapeElement("circle").attribute("r", "5"));
+  const auto twice = then(d, then(setColour(1, 2, 3), d));
+  EXPECT_EQ(drawn(twice),
+            "<circle r=\"5\" stroke-width=\"1\" stroke=\"rgb(0,0,0)\" fill=\"rgb(0,0,0)\"></circle>"
+            "<circle r=\"5\" stroke-width=\"1\" stroke=\"rgb(1,2,3)\" fill=\"rgb(1,2,3)\"></circle>");
+}
+
 TEST(AddGraphic, AppendsAfterWhatWasDrawnAndKeepsStyle) {
   const Env e(4, Colour{9, 8, 7}, MarkupTree::text("a"));
   const Env after = runForEnv(internal::addGraphic(MarkupTree::text("b")), e);

@@ -13,36 +13,34 @@ using Draw::smult;
 
 Point midway(Point a, Point b) { return smult(0.5, a + b); }
 
+// The figures compute their points when they are made, not at every run: a figure inside
+// a copy pattern runs once per copy.
+
 Drawing<> drawStar(Point centre, double radius) {
-  return Drawing<>([centre, radius](Draw::Env e) {
-    const double u = (2.0 * kPi) / 5.0;
-    const double halfPi = kPi / 2.0;
-    std::vector<Point> points;
-    points.reserve(5);
-    for (double i = 0.0; i <= 4.0; i += 1.0) {
-      const double t = 2.0 * i;
-      const double v = t * u;
-      const double a = v - halfPi;
-      points.push_back(centre + fromPolar(radius, a));
-    }
-    return polygon(std::move(points)).run(std::move(e));
-  });
+  const double u = (2.0 * kPi) / 5.0;
+  const double halfPi = kPi / 2.0;
+  std::vector<Point> points;
+  points.reserve(5);
+  for (double i = 0.0; i <= 4.0; i += 1.0) {
+    const double t = 2.0 * i;
+    const double v = t * u;
+    const double a = v - halfPi;
+    points.push_back(centre + fromPolar(radius, a));
+  }
+  return polygon(std::move(points));
 }
 
 Drawing<> drawHex(Point p, double s) {
-  return Drawing<>([p, s](Draw::Env e) {
-    const double h = (std::sqrt(3.0) / 2.0) * s;
-    const double threeHalves = 3.0 / 2.0;
-    std::vector<Point> vertices{
-        p,
-        p + pt({s / 2.0, h}),
-        p + pt({threeHalves * s, h}),
-        p + pt({2.0 * s, 0.0}),
-        p + pt({threeHalves * s, -h}),
-        p + pt({s / 2.0, -h}),
-    };
-    return then(nextColour, polygon(std::move(vertices))).run(std::move(e));
-  });
+  const double h = (std::sqrt(3.0) / 2.0) * s;
+  const double threeHalves = 3.0 / 2.0;
+  return then(nextColour, polygon({
+                              p,
+                              p + pt({s / 2.0, h}),
+                              p + pt({threeHalves * s, h}),
+                              p + pt({2.0 * s, 0.0}),
+                              p + pt({threeHalves * s, -h}),
+                              p + pt({s / 2.0, -h}),
+                          }));
 }
 
 Drawing<> drawTriangle(Point a, Point b, Point c) { return then(polygon({a, b, c}), nextColour); }

@@ -19,10 +19,7 @@ struct Shape {
 };
 
 inline std::string attribute(const MarkupTree& element, std::string_view name) {
-  for (const auto& a : element.attributes()) {
-    if (a.name == name) return a.value;
-  }
-  return {};
+  return std::string(element.attributeText(name));
 }
 
 struct Walk {

@@ -1,17 +1,17 @@
 #include "platform/markup.hpp"
 
+#include <algorithm>
+
+#include "escape.hpp"
 #include "node.hpp"
 
 namespace platform::markup {
 
 namespace {
 
-const std::vector<Attribute> kNoAttributes;
-
-std::shared_ptr<Node> make(Markup::Kind kind, std::string name = {},
-                           std::vector<Attribute> attributes = {}, Node::Ptr a = nullptr,
-                           Node::Ptr b = nullptr) {
-  return std::make_shared<Node>(kind, std::move(name), std::move(attributes), std::move(a),
+std::shared_ptr<Node> make(Markup::Kind kind, std::string name = {}, std::string written = {},
+                           Node::Ptr a = nullptr, Node::Ptr b = nullptr) {
+  return std::make_shared<Node>(kind, std::move(name), std::move(written), std::move(a),
                                 std::move(b));
 }
 
@@ -34,22 +34,66 @@ Node::~Node() {
   }
 }
 
-Markup Markup::text(std::string text) { return Markup(make(Kind::Text, std::move(text))); }
+Markup Markup::text(std::string text) {
+  std::string written;
+  written.reserve(text.size());
+  const bool controls = appendEscaped(written, text);
+  auto node = make(Kind::Text, std::move(text), std::move(written));
+  node->controls = controls;
+  node->size = node->written.size();
+  return Markup(std::move(node));
+}
+
+StartTag::StartTag(std::string name, std::size_t reserve) : name_(std::move(name)) {
+  text_.reserve(std::max(reserve, name_.size() + 1));
+  text_.push_back('<');
+  text_.append(name_);
+}
+
+StartTag& StartTag::attribute(std::string_view name, std::string_view value) {
+  text_.reserve(text_.size() + name.size() + value.size() + 4);
+  text_.push_back(' ');
+  text_.append(name);
+  text_.append("=\"");
+  controls_ |= appendEscaped(text_, value);
+  text_.push_back('"');
+  return *this;
+}
 
 Markup Markup::element(std::string name, std::vector<Attribute> attributes, Markup children) {
-  return Markup(make(Kind::Element, std::move(name), std::move(attributes),
-                     std::move(children.node_)));
+  std::size_t size = name.size() + 1;
+  for (const Attribute& a : attributes) size += a.name.size() + a.value.size() + 4;
+  StartTag tag(std::move(name), size);
+  for (const Attribute& a : attributes) tag.attribute(a.name, a.value);
+  return element(std::move(tag), std::move(children));
+}
+
+Markup Markup::element(StartTag tag, Markup children) {
+  // The start tag was escaped as it was built; writing the element later is one copy of it.
+  auto node = make(Kind::Element, std::move(tag.name_), std::move(tag.text_),
+                   std::move(children.node_));
+  node->controls = tag.controls_;
+  // The longest ending: "</name>" (void elements end in ">" or " />").
+  node->size = node->written.size() + node->name.size() + 3 + (node->a ? node->a->size : 0);
+  return Markup(std::move(node));
 }
 
 Markup Markup::doctype() {
-  static const Markup kDoctype(make(Kind::Doctype));
+  static const Markup kDoctype = [] {
+    auto node = make(Kind::Doctype);
+    node->size = std::string_view("<!DOCTYPE HTML>\n").size();
+    return Markup(std::move(node));
+  }();
   return kDoctype;
 }
 
 Markup operator+(Markup a, Markup b) {
   if (a.isEmpty()) return b;
   if (b.isEmpty()) return a;
-  return Markup(make(Markup::Kind::Sequence, {}, {}, std::move(a.node_), std::move(b.node_)));
+  const std::size_t size = a.node_->size + b.node_->size;
+  auto node = make(Markup::Kind::Sequence, {}, {}, std::move(a.node_), std::move(b.node_));
+  node->size = size;
+  return Markup(std::move(node));
 }
 
 Markup::Kind Markup::kind() const { return node_ ? node_->kind : Kind::Empty; }
@@ -58,8 +102,21 @@ std::string_view Markup::name() const {
   return kind() == Kind::Element ? std::string_view(node_->name) : std::string_view();
 }
 
-const std::vector<Attribute>& Markup::attributes() const {
-  return kind() == Kind::Element ? node_->attributes : kNoAttributes;
+std::string_view Markup::attributeText(std::string_view name) const {
+  if (kind() != Kind::Element) return {};
+  const std::string_view tag = node_->written;
+  // Values are escaped in the tag, so the first '"' after the opening one ends the value.
+  for (std::size_t at = tag.find(' '); at != std::string_view::npos; at = tag.find(' ', at + 1)) {
+    const std::string_view rest = tag.substr(at + 1);
+    if (rest.size() > name.size() + 1 && rest.substr(0, name.size()) == name &&
+        rest.substr(name.size(), 2) == "=\"") {
+      const std::string_view value = rest.substr(name.size() + 2);
+      return value.substr(0, value.find('"'));
+    }
+    at = tag.find('"', tag.find('"', at) + 1);  // skip past this attribute's value
+    if (at == std::string_view::npos) break;
+  }
+  return {};
 }
 
 Markup Markup::children() const {
@@ -77,9 +134,14 @@ Markup Markup::second() const { return kind() == Kind::Sequence ? Markup(node_->
 Markup Markup::kept() const {
   if (kind() == Kind::Kept || isEmpty()) return *this;
   auto node = make(Kind::Kept, {}, {}, node_);
-  std::string body = toString(*this, Mode::Body);
-  node->keptTextServesBoth = body.size() == toString(*this, Mode::Keep).size();
-  node->keptText = std::make_shared<const std::string>(std::move(body));
+  std::string text = toString(*this, Mode::Keep);
+  // Most trees hold no control character, and then one text serves both modes.
+  bool controls = false;
+  for (const char c : text) controls |= kClasses[static_cast<unsigned char>(c)] == kControl;
+  node->keptTextServesBoth = !controls;
+  node->keptText = std::make_shared<const std::string>(
+      controls ? toString(*this, Mode::Body) : std::move(text));
+  node->size = node_->size;  // Keep mode may write the tree itself
   return Markup(std::move(node));
 }
 

@@ -77,6 +77,16 @@ TEST(Markup, AppendingSharesTheNodesItAppendsTo) {
   EXPECT_EQ((a + Markup()).name(), "polygon");
 }
 
+TEST(Markup, AttributeTextFindsTheValueAsWritten) {
+  const Markup m = el("polygon", {{"points", "1,2 3,4"}, {"fill", "a\"b"}, {"s", "x"}});
+  EXPECT_EQ(m.attributeText("points"), "1,2 3,4");
+  EXPECT_EQ(m.attributeText("fill"), "a&quot;b");
+  EXPECT_EQ(m.attributeText("s"), "x");
+  EXPECT_EQ(m.attributeText("stroke"), "");
+  EXPECT_EQ(el("g", {{"a", "s=\"x"}}).attributeText("s"), "");
+  EXPECT_EQ(Markup::text("t").attributeText("points"), "");
+}
+
 TEST(Markup, KeptTreeWritesItsTextAsOneSharedPiece) {
   const Markup picture = el("svg", {{"width", "2"}}, el("polygon")).kept();
   const Markup page = el("body", {}, el("br") + picture + el("br"));

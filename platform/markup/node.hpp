@@ -14,8 +14,8 @@ class Node {
  public:
   using Ptr = std::shared_ptr<const Node>;
 
-  Node(Markup::Kind k, std::string n, std::vector<Attribute> attrs, Ptr first, Ptr second)
-      : kind(k), name(std::move(n)), attributes(std::move(attrs)), a(std::move(first)),
+  Node(Markup::Kind k, std::string n, std::string w, Ptr first, Ptr second)
+      : kind(k), name(std::move(n)), written(std::move(w)), a(std::move(first)),
         b(std::move(second)) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
@@ -25,9 +25,16 @@ class Node {
   static Markup wrap(Ptr p) { return Markup(std::move(p)); }
 
   const Markup::Kind kind;
-  // Element: the name; Text: the text; Doctype: unused.
+  // Element: the name; Text: the text as given.
   const std::string name;
-  const std::vector<Attribute> attributes;
+  // What the writer puts out, escaped once when the node is made. Element: the start tag
+  // without its closing ">" or " />"; Text: the text.
+  const std::string written;
+  // Whether `written` holds control characters that the Body mode drops.
+  bool controls = false;
+  // How many bytes the subtree writes in Keep mode (Body mode writes at most as many), so
+  // a writer can reserve its buffer once.
+  std::size_t size = 0;
   // Element: a = children. Sequence: a, then b. Kept: a = the tree.
   mutable Ptr a;
   mutable Ptr b;

@@ -1,37 +1,14 @@
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "escape.hpp"
 #include "node.hpp"
 #include "platform/markup.hpp"
 
 namespace platform::markup {
 
 namespace {
-
-enum : std::uint8_t { kPlain = 0, kEscape = 1, kControl = 2 };
-
-constexpr std::array<std::uint8_t, 256> makeClasses() {
-  std::array<std::uint8_t, 256> c{};
-  for (int i = 0; i < 0x20; ++i) c[i] = kControl;
-  c['\t'] = c['\n'] = c['\r'] = kPlain;
-  c[0x7F] = kControl;
-  c['<'] = c['>'] = c['&'] = c['"'] = c['\''] = kEscape;
-  return c;
-}
-constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
-
-std::string_view entity(char c) {
-  switch (c) {
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '&': return "&amp;";
-    case '"': return "&quot;";
-    default: return "&#39;";
-  }
-}
 
 bool isHtmlVoid(std::string_view name) { return name == "br" || name == "input"; }
 bool isSvgVoid(std::string_view name) { return name == "polygon" || name == "line"; }
@@ -59,7 +36,7 @@ class Writer {
 
  private:
   struct Item {
-    const Node* node;        // null: close the element named `close`
+    const Node* node;  // null: close the element named `close`
     std::string_view close;
   };
 
@@ -68,7 +45,7 @@ class Writer {
       case Markup::Kind::Empty:
         break;
       case Markup::Kind::Text:
-        escaped(n.name);
+        written(n);
         break;
       case Markup::Kind::Doctype:
         out_->append("<!DOCTYPE HTML>\n");
@@ -86,16 +63,16 @@ class Writer {
     }
   }
 
-  void element(const Node& n) {
-    out_->push_back('<');
-    out_->append(n.name);
-    for (const Attribute& a : n.attributes) {
-      out_->push_back(' ');
-      out_->append(a.name);
-      out_->append("=\"");
-      escaped(a.value);
-      out_->push_back('"');
+  void written(const Node& n) {
+    if (n.controls && !keepControls_) {
+      appendWithoutControls(*out_, n.written);
+    } else {
+      out_->append(n.written);
     }
+  }
+
+  void element(const Node& n) {
+    written(n);
     if (!n.a && isHtmlVoid(n.name)) {
       out_->push_back('>');
     } else if (!n.a && isSvgVoid(n.name)) {
@@ -108,8 +85,7 @@ class Writer {
   }
 
   void kept(const Node& n) {
-    const bool textFits = !keepControls_ || n.keptTextServesBoth;
-    if (!textFits) {
+    if (keepControls_ && !n.keptTextServesBoth) {
       if (n.a) stack_.push_back({n.a.get(), {}});
     } else if (body_) {
       body_->appendOwned(std::move(*out_));
@@ -117,24 +93,6 @@ class Writer {
       body_->appendShared(n.keptText);
     } else {
       out_->append(*n.keptText);
-    }
-  }
-
-  void escaped(std::string_view s) {
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    while (p != end) {
-      const char* run = p;
-      while (p != end && kClasses[static_cast<unsigned char>(*p)] == kPlain) ++p;
-      out_->append(run, static_cast<std::size_t>(p - run));
-      if (p == end) break;
-      const auto cls = kClasses[static_cast<unsigned char>(*p)];
-      if (cls == kEscape) {
-        out_->append(entity(*p));
-      } else if (keepControls_) {
-        out_->push_back(*p);
-      }
-      ++p;
     }
   }
 
@@ -154,6 +112,7 @@ void write(const Markup& m, Mode mode, platform::Body& out) {
 
 std::string toString(const Markup& m, Mode mode) {
   std::string out;
+  if (const auto& root = Node::of(m)) out.reserve(root->size);
   Writer(mode, out, nullptr).run(Node::of(m).get());
   return out;
 }

@@ -16,6 +16,21 @@ struct Attribute {
 
 class Node;
 
+// The start tag of an element being made: its name and its attributes in the order
+// attached, each value escaped as it is attached. A copy can be extended with more
+// attributes, so a fixed part is escaped once and shared by the elements made from it.
+class StartTag {
+ public:
+  explicit StartTag(std::string name, std::size_t reserve = 0);
+  StartTag& attribute(std::string_view name, std::string_view value);
+
+ private:
+  friend class Markup;
+  std::string name_;
+  std::string text_;
+  bool controls_ = false;
+};
+
 // An immutable markup tree: an element (name, attributes in the order attached, children),
 // a text, a sequence of two markups, or the empty markup. A `Markup` is a handle to a
 // shared node, so copying one and appending to one are O(1): `a + b` makes one sequence
@@ -29,6 +44,7 @@ class Markup {
 
   static Markup text(std::string text);
   static Markup element(std::string name, std::vector<Attribute> attributes, Markup children = {});
+  static Markup element(StartTag tag, Markup children = {});
   // The HTML document type line, written verbatim: "<!DOCTYPE HTML>" and a line feed.
   static Markup doctype();
 
@@ -42,13 +58,14 @@ class Markup {
   Kind kind() const;
   bool isEmpty() const { return node_ == nullptr; }
 
-  // Parts of the node, for the kinds that have them (empty views otherwise).
-  std::string_view name() const;              // Element
-  const std::vector<Attribute>& attributes() const;  // Element
-  Markup children() const;                    // Element, Kept (the tree kept)
-  std::string_view textValue() const;         // Text
-  Markup first() const;                       // Sequence
-  Markup second() const;                      // Sequence
+  // Parts of the node, for the kinds that have them (empty otherwise).
+  std::string_view name() const;        // Element
+  // The value of the attribute `name` as it is written (escaped); empty when it has none.
+  std::string_view attributeText(std::string_view name) const;  // Element
+  Markup children() const;              // Element, Kept (the tree kept)
+  std::string_view textValue() const;   // Text, as given
+  Markup first() const;                 // Sequence
+  Markup second() const;                // Sequence
 
  private:
   friend class Node;
