@@ -7,15 +7,6 @@
 
 namespace platform::markup {
 
-namespace {
-
-std::shared_ptr<Node> make(Markup::Kind kind, std::string name = {}, std::string written = {},
-                           Node::Ptr a = nullptr, Node::Ptr b = nullptr) {
-  return std::make_shared<Node>(kind, std::move(name), std::move(written), std::move(a),
-                                std::move(b));
-}
-
-}  // namespace
 
 Node::~Node() {
   if (!a && !b) return;
@@ -38,8 +29,8 @@ Markup Markup::text(std::string text) {
   std::string written;
   written.reserve(text.size());
   const bool controls = appendEscaped(written, text);
-  auto node = make(Kind::Text, std::move(text), std::move(written));
-  node->controls = controls;
+  auto node = std::make_shared<WrittenNode>(Kind::Text, std::move(text), std::move(written),
+                                            controls, nullptr);
   node->size = node->written.size();
   return Markup(std::move(node));
 }
@@ -70,9 +61,9 @@ Markup Markup::element(std::string name, std::vector<Attribute> attributes, Mark
 
 Markup Markup::element(StartTag tag, Markup children) {
   // The start tag was escaped as it was built; writing the element later is one copy of it.
-  auto node = make(Kind::Element, std::move(tag.name_), std::move(tag.text_),
-                   std::move(children.node_));
-  node->controls = tag.controls_;
+  auto node = std::make_shared<WrittenNode>(Kind::Element, std::move(tag.name_),
+                                            std::move(tag.text_), tag.controls_,
+                                            std::move(children.node_));
   // The longest ending: "</name>" (void elements end in ">" or " />").
   node->size = node->written.size() + node->name.size() + 3 + (node->a ? node->a->size : 0);
   return Markup(std::move(node));
@@ -80,7 +71,7 @@ Markup Markup::element(StartTag tag, Markup children) {
 
 Markup Markup::doctype() {
   static const Markup kDoctype = [] {
-    auto node = make(Kind::Doctype);
+    auto node = std::make_shared<Node>(Kind::Doctype, nullptr, nullptr);
     node->size = std::string_view("<!DOCTYPE HTML>\n").size();
     return Markup(std::move(node));
   }();
@@ -91,7 +82,7 @@ Markup operator+(Markup a, Markup b) {
   if (a.isEmpty()) return b;
   if (b.isEmpty()) return a;
   const std::size_t size = a.node_->size + b.node_->size;
-  auto node = make(Markup::Kind::Sequence, {}, {}, std::move(a.node_), std::move(b.node_));
+  auto node = std::make_shared<Node>(Markup::Kind::Sequence, std::move(a.node_), std::move(b.node_));
   node->size = size;
   return Markup(std::move(node));
 }
@@ -99,12 +90,12 @@ Markup operator+(Markup a, Markup b) {
 Markup::Kind Markup::kind() const { return node_ ? node_->kind : Kind::Empty; }
 
 std::string_view Markup::name() const {
-  return kind() == Kind::Element ? std::string_view(node_->name) : std::string_view();
+  return kind() == Kind::Element ? std::string_view(written(*node_).name) : std::string_view();
 }
 
 std::string_view Markup::attributeText(std::string_view name) const {
   if (kind() != Kind::Element) return {};
-  const std::string_view tag = node_->written;
+  const std::string_view tag = written(*node_).written;
   // Values are escaped in the tag, so the first '"' after the opening one ends the value.
   for (std::size_t at = tag.find(' '); at != std::string_view::npos; at = tag.find(' ', at + 1)) {
     const std::string_view rest = tag.substr(at + 1);
@@ -125,7 +116,7 @@ Markup Markup::children() const {
 }
 
 std::string_view Markup::textValue() const {
-  return kind() == Kind::Text ? std::string_view(node_->name) : std::string_view();
+  return kind() == Kind::Text ? std::string_view(written(*node_).name) : std::string_view();
 }
 
 Markup Markup::first() const { return kind() == Kind::Sequence ? Markup(node_->a) : Markup(); }
@@ -133,14 +124,13 @@ Markup Markup::second() const { return kind() == Kind::Sequence ? Markup(node_->
 
 Markup Markup::kept() const {
   if (kind() == Kind::Kept || isEmpty()) return *this;
-  auto node = make(Kind::Kept, {}, {}, node_);
   std::string text = toString(*this, Mode::Keep);
   // Most trees hold no control character, and then one text serves both modes.
   bool controls = false;
   for (const char c : text) controls |= kClasses[static_cast<unsigned char>(c)] == kControl;
-  node->keptTextServesBoth = !controls;
-  node->keptText = std::make_shared<const std::string>(
-      controls ? toString(*this, Mode::Body) : std::move(text));
+  auto keptText =
+      std::make_shared<const std::string>(controls ? toString(*this, Mode::Body) : std::move(text));
+  auto node = std::make_shared<KeptNode>(node_, std::move(keptText), !controls);
   node->size = node_->size;  // Keep mode may write the tree itself
   return Markup(std::move(node));
 }

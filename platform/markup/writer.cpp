@@ -45,7 +45,7 @@ class Writer {
       case Markup::Kind::Empty:
         break;
       case Markup::Kind::Text:
-        written(n);
+        writeText(written(n));
         break;
       case Markup::Kind::Doctype:
         out_->append("<!DOCTYPE HTML>\n");
@@ -55,15 +55,15 @@ class Writer {
         if (n.a) stack_.push_back({n.a.get(), {}});
         break;
       case Markup::Kind::Element:
-        element(n);
+        element(written(n));
         break;
       case Markup::Kind::Kept:
-        kept(n);
+        keptTree(kept(n));
         break;
     }
   }
 
-  void written(const Node& n) {
+  void writeText(const WrittenNode& n) {
     if (n.controls && !keepControls_) {
       appendWithoutControls(*out_, n.written);
     } else {
@@ -71,8 +71,8 @@ class Writer {
     }
   }
 
-  void element(const Node& n) {
-    written(n);
+  void element(const WrittenNode& n) {
+    writeText(n);
     if (!n.a && isHtmlVoid(n.name)) {
       out_->push_back('>');
     } else if (!n.a && isSvgVoid(n.name)) {
@@ -84,15 +84,15 @@ class Writer {
     }
   }
 
-  void kept(const Node& n) {
-    if (keepControls_ && !n.keptTextServesBoth) {
+  void keptTree(const KeptNode& n) {
+    if (keepControls_ && !n.servesBoth) {
       if (n.a) stack_.push_back({n.a.get(), {}});
     } else if (body_) {
       body_->appendOwned(std::move(*out_));
       out_->clear();
-      body_->appendShared(n.keptText);
+      body_->appendShared(n.text);
     } else {
-      out_->append(*n.keptText);
+      out_->append(*n.text);
     }
   }
 
