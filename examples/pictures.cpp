@@ -24,31 +24,22 @@ Draw::MarkupTree renderEx5() {
 
 Draw::MarkupTree renderEx6() { return Draw::render(500, 500, descent(400.0, 37, spTri(200.0, 5))); }
 
-// Function-local statics: built by the first caller, waited for by any caller that comes
-// during the build, never built at start-up.
-const Draw::MarkupTree& ex1() {
-  static const Draw::MarkupTree picture = renderEx1().kept();
+namespace {
+
+// A function-local static per picture: built by the first caller, waited for by any
+// caller that comes during the build, never built at start-up.
+template <Draw::MarkupTree (*Render)()>
+const Draw::MarkupTree& once() {
+  static const Draw::MarkupTree picture = Render().kept();
   return picture;
 }
 
-const Draw::MarkupTree& ex2() {
-  static const Draw::MarkupTree picture = renderEx2().kept();
-  return picture;
-}
+}  // namespace
 
-const Draw::MarkupTree& ex4() {
-  static const Draw::MarkupTree picture = renderEx4().kept();
-  return picture;
-}
-
-const Draw::MarkupTree& ex5() {
-  static const Draw::MarkupTree picture = renderEx5().kept();
-  return picture;
-}
-
-const Draw::MarkupTree& ex6() {
-  static const Draw::MarkupTree picture = renderEx6().kept();
-  return picture;
-}
+const Draw::MarkupTree& ex1() { return once<renderEx1>(); }
+const Draw::MarkupTree& ex2() { return once<renderEx2>(); }
+const Draw::MarkupTree& ex4() { return once<renderEx4>(); }
+const Draw::MarkupTree& ex5() { return once<renderEx5>(); }
+const Draw::MarkupTree& ex6() { return once<renderEx6>(); }
 
 }  // namespace ExamplesDraw
