@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "connection.hpp"
+
+namespace load::h2 {
+
+// Frame types and flags of RFC 9113 that the tests write or look for.
+enum Type : std::uint8_t {
+  kData = 0x0,
+  kHeaders = 0x1,
+  kRstStream = 0x3,
+  kSettings = 0x4,
+  kPing = 0x6,
+  kGoaway = 0x7,
+  kWindowUpdate = 0x8,
+  kContinuation = 0x9,
+};
+inline constexpr std::uint8_t kEndStream = 0x1;
+inline constexpr std::uint8_t kAck = 0x1;
+inline constexpr std::uint8_t kEndHeaders = 0x4;
+
+inline constexpr std::string_view kPreface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+inline constexpr std::uint16_t kInitialWindowSize = 0x4;
+inline constexpr std::uint32_t kMaxWindow = 0x7fffffff;
+
+struct Frame {
+  std::uint8_t type = 0;
+  std::uint8_t flags = 0;
+  std::uint32_t stream = 0;
+  std::string payload;
+};
+
+std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
+                  std::string_view payload = {});
+std::string settings(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> entries = {});
+std::string windowUpdate(std::uint32_t stream, std::uint32_t increment);
+std::string rstStream(std::uint32_t stream, std::uint32_t code = 0x8 /* CANCEL */);
+// The HPACK block of a GET for `path` (http scheme, authority 127.0.0.1; nghttp2 rejects a request
+// with neither :authority nor host), literal fields only, so
+// it never depends on a dynamic table.
+std::string requestBlock(std::string_view path);
+std::string getRequest(std::uint32_t stream, std::string_view path);
+
+// The preface, an empty SETTINGS, and windows opened as wide as they go, so that bodies
+// arrive without the client ever updating a window again.
+std::string openWide();
+
+// The next whole frame in `bytes` (removed from it), or nothing while it is incomplete.
+std::optional<Frame> takeFrame(std::string& bytes);
+
+// A minimal HTTP/2 client over one connection: it answers SETTINGS, collects DATA per
+// stream and notes when a stream or the connection ends.
+class Client {
+ public:
+  explicit Client(std::uint16_t port);
+  Connection& connection() { return connection_; }
+
+  bool send(std::string_view bytes) { return connection_.send(bytes); }
+  // The body of stream `id` once it ended with status 200; nullopt on anything else.
+  std::optional<std::string> awaitBody(std::uint32_t id, milliseconds timeout);
+  // Reads frames until the server sends GOAWAY or closes, within `timeout`.
+  bool endedWithin(milliseconds timeout);
+  bool sawGoaway() const { return goaway_; }
+
+ private:
+  void handle(const Frame& f);
+  bool pump(milliseconds timeout);
+
+  Connection connection_;
+  struct Stream {
+    bool ok = false;
+    bool ended = false;
+    std::string body;
+  };
+  std::map<std::uint32_t, Stream> streams_;
+  bool goaway_ = false;
+};
+
+// GET `path` on stream 1 of a fresh connection: the body, or nullopt.
+std::optional<std::string> fetch(std::uint16_t port, std::string_view path,
+                                 milliseconds timeout = milliseconds(10000));
+
+}  // namespace load::h2
