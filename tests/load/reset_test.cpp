@@ -1,0 +1,93 @@
+// Clients that reset their connection in the middle of the biggest page, over both
+// protocols: the server must drop just them, leak nothing (the asan build checks), and go
+// on giving everyone else the whole page.
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app_server.hpp"
+#include "connection.hpp"
+#include "http2_frames.hpp"
+#include "pages.hpp"
+#include "process.hpp"
+
+namespace load {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kBig = "/?example=ex6";
+
+struct ResetCase {
+  const char* name;
+  bool http2;
+};
+
+class ResetMidPage : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P(ResetMidPage, ServerDropsTheClientAndServesTheRest) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 40;
+  AppServer server(5s);
+  const auto reference = fetchReferences(server.port());
+  const std::string& page = reference.at(kBig);
+  const std::size_t rssBefore = residentBytes();
+  const auto started = std::chrono::steady_clock::now();
+
+  std::atomic<int> resets{0};
+  std::atomic<std::size_t> bytesBeforeReset{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kThreads; ++t) {
+    clients.emplace_back([&, t] {
+      std::uint32_t x = 2654435761u * static_cast<std::uint32_t>(t + 1);
+      for (int i = 0; i < kPerThread; ++i) {
+        x = x * 1664525u + 1013904223u;
+        // Somewhere from the first bytes to near the end; a small receive window keeps the
+        // server in the middle of its write when the reset comes.
+        const std::size_t stopAt = (x >> 8) % page.size();
+        Connection c(server.port(), 16 * 1024);
+        const std::string request =
+            GetParam().http2 ? h2::openWide() + h2::getRequest(1, kBig) : get(kBig);
+        if (!c.send(request)) continue;
+        while (c.buffer().size() < stopAt && c.receiveSome(2s)) {
+        }
+        bytesBeforeReset += c.buffer().size();
+        c.abort();
+        ++resets;
+      }
+    });
+  }
+  for (auto& c : clients) c.join();
+
+  // Afterwards, and while the server is still tearing the reset ones down, whole pages.
+  int whole = 0;
+  for (int i = 0; i < 20; ++i) {
+    if (GetParam().http2) {
+      whole += h2::fetch(server.port(), kBig) == page;
+    } else {
+      Connection c(server.port());
+      const auto r = c.send(get(kBig)) ? c.readHttp1() : std::nullopt;
+      whole += r && r->body == page;
+    }
+  }
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+  std::cout << GetParam().name << ": " << resets << " resets mid-page (" << bytesBeforeReset / 1024
+            << " KiB read before them), then " << whole << "/20 whole pages; RSS "
+            << rssBefore / 1024 << " KiB before, " << residentBytes() / 1024 << " KiB after; "
+            << seconds.count() << " s\n";
+  RecordProperty("resets", resets.load());
+  EXPECT_EQ(resets, kThreads * kPerThread);
+  EXPECT_EQ(whole, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, ResetMidPage,
+                         ::testing::Values(ResetCase{"http1", false}, ResetCase{"http2", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace load
