@@ -1,10 +1,12 @@
 #include "http1_session.hpp"
 
 #include <iterator>
+#include <span>
 
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 
 #include "date.hpp"
 #include "encode.hpp"
@@ -40,6 +42,16 @@ void Http1Session::onHeader(beast::error_code ec) {
     return failRequest(bhttp::error::header_limit);
   }
   if (parser_->is_done()) return answer();
+  // A client that asked waits for this before it sends the body it wants us to drain.
+  if (bhttp::token_list{fields[bhttp::field::expect]}.exists("100-continue")) {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    stream_.expires_after(config_.idleTimeout);
+    return boost::asio::async_write(stream_,
+                                    boost::asio::buffer(kContinue.data(), kContinue.size()),
+                                    [self = shared_from_this()](beast::error_code e, std::size_t) {
+                                      if (!e) self->readBody();
+                                    });
+  }
   readBody();
 }
 
@@ -87,11 +99,27 @@ void Http1Session::answer() {
 
 void Http1Session::write(const Response& response, const Http1Framing& framing, bool close) {
   encodeHttp1(response, currentHttpDate(), framing, head_, out_);
+  outStart_ = 0;
+  writeSome(close);
+}
+
+// Written piecewise so that the timeout measures a write that stopped moving, not the time a
+// large body takes to a slow but live reader.
+void Http1Session::writeSome(bool close) {
   stream_.expires_after(config_.idleTimeout);
-  boost::asio::async_write(stream_, out_,
-                           [self = shared_from_this(), close](beast::error_code ec, std::size_t) {
-                             self->onWrite(ec, close);
-                           });
+  stream_.async_write_some(
+      std::span<const boost::asio::const_buffer>(out_.data() + outStart_, out_.size() - outStart_),
+      [self = shared_from_this(), close](beast::error_code ec, std::size_t n) {
+        if (ec) return self->onWrite(ec, close);
+        auto& out = self->out_;
+        while (self->outStart_ < out.size() && n >= out[self->outStart_].size()) {
+          n -= out[self->outStart_].size();
+          ++self->outStart_;
+        }
+        if (self->outStart_ == out.size()) return self->onWrite(ec, close);
+        out[self->outStart_] += n;
+        self->writeSome(close);
+      });
 }
 
 void Http1Session::onWrite(beast::error_code ec, bool close) {

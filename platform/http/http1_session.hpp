@@ -36,6 +36,7 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   void onBody(boost::beast::error_code ec);
   void answer();
   void write(const Response& response, const Http1Framing& framing, bool close);
+  void writeSome(bool close);
   void onWrite(boost::beast::error_code ec, bool close);
   void failRequest(boost::beast::error_code ec);
   void lingerClose();
@@ -51,6 +52,7 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   Response response_;
   std::string head_;
   std::vector<boost::asio::const_buffer> out_;
+  std::size_t outStart_ = 0;  // out_ before this is written
 };
 
 }  // namespace platform::http

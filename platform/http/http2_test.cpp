@@ -1,7 +1,10 @@
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -142,25 +145,86 @@ TEST_F(Http2, ServesManyConcurrentStreamsOnOneConnection) {
   EXPECT_EQ(ends, 300u);
 }
 
+constexpr std::string_view kPreface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+const std::string kEmptySettings("\0\0\0\4\0\0\0\0\0", 9);
+
+struct Frame {
+  int type;
+  int flags;
+};
+
+// Splits whole frames off the front of `bytes`.
+std::vector<Frame> takeFrames(std::string& bytes) {
+  std::vector<Frame> frames;
+  std::size_t at = 0;
+  while (at + 9 <= bytes.size()) {
+    const std::size_t length = (static_cast<unsigned char>(bytes[at]) << 16) |
+                               (static_cast<unsigned char>(bytes[at + 1]) << 8) |
+                               static_cast<unsigned char>(bytes[at + 2]);
+    if (at + 9 + length > bytes.size()) break;
+    frames.push_back({bytes[at + 3], bytes[at + 4]});
+    at += 9 + length;
+  }
+  bytes.erase(0, at);
+  return frames;
+}
+
+// A peer that sends PINGs and never reads: the server must stop reading rather than queue
+// ever more PING ACKs, and answer every one of them once the peer reads again.
+TEST(Http2BackPressure, StopsReadingFromAPeerThatDoesNotRead) {
+  RunningServer server(app);
+  Client c(server.port());
+  c.send(std::string(kPreface) + kEmptySettings);
+  std::string pings;
+  for (int i = 0; i < 1000; ++i) pings += std::string("\0\0\x08\x06\0\0\0\0\0", 9) + "12345678";
+  constexpr std::size_t kMax = 512u << 20;
+  std::size_t sent = 0;
+  const auto start = std::chrono::steady_clock::now();
+  auto progress = start;
+  while (sent < kMax && std::chrono::steady_clock::now() - progress < 500ms &&
+         std::chrono::steady_clock::now() - start < 30s) {
+    const std::size_t at = sent % pings.size();
+    const ssize_t n =
+        ::send(c.fd(), pings.data() + at, pings.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      progress = std::chrono::steady_clock::now();
+    } else {
+      ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << "the server gave up the connection";
+      pollfd p{c.fd(), POLLOUT, 0};
+      ::poll(&p, 1, 50);
+    }
+  }
+  ASSERT_LT(sent, kMax) << "the server kept reading";
+  const std::size_t expected = sent / 17;
+  std::size_t acks = 0;
+  std::string bytes;
+  char chunk[65536];
+  while (acks < expected) {
+    pollfd p{c.fd(), POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 10000), 0) << acks << " of " << expected << " PINGs answered";
+    const ssize_t n = ::recv(c.fd(), chunk, sizeof chunk, 0);
+    ASSERT_GT(n, 0) << "closed after " << acks << " of " << expected << " PING ACKs";
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    for (const Frame& f : takeFrames(bytes)) acks += f.type == 6 && f.flags == 1;
+  }
+  EXPECT_EQ(acks, expected);
+}
+
 TEST(Http2Idle, SendsGoawayThenCloses) {
   RunningServer server(app, 200ms);
   Client c(server.port());
-  c.send(std::string("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n") + std::string("\0\0\0\4\0\0\0\0\0", 9));
+  c.send(std::string(kPreface) + kEmptySettings);
   const auto start = std::chrono::steady_clock::now();
   const std::string got = c.readToClose(5s);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
-  // Walk the frames: the server's SETTINGS, our SETTINGS' ACK, then GOAWAY (type 7).
-  std::vector<int> types;
-  for (std::size_t at = 0; at + 9 <= got.size();) {
-    const std::size_t length = (static_cast<unsigned char>(got[at]) << 16) |
-                               (static_cast<unsigned char>(got[at + 1]) << 8) |
-                               static_cast<unsigned char>(got[at + 2]);
-    types.push_back(got[at + 3]);
-    at += 9 + length;
-  }
-  ASSERT_FALSE(types.empty());
-  EXPECT_EQ(types.front(), 4);
-  EXPECT_EQ(types.back(), 7);
+  // The server's SETTINGS first, GOAWAY (type 7) last, and nothing left over.
+  std::string bytes = got;
+  const std::vector<Frame> frames = takeFrames(bytes);
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front().type, 4);
+  EXPECT_EQ(frames.back().type, 7);
 }
 
 }  // namespace

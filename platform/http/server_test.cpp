@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/http/server.hpp"
 #include "test_client.hpp"
@@ -20,13 +22,21 @@ using testing::RunningServer;
 
 const std::string kPage = "<p>hello</p>";
 
+// Larger than what the loopback socket buffers hold, so its write waits on the reader.
+const std::shared_ptr<const std::string>& hugeText() {
+  static const auto text = std::make_shared<const std::string>(64 * 1024 * 1024, 'h');
+  return text;
+}
+
 // Echoes what the handler saw, so a test can tell the request it answers.
 void app(const Request& request, Responder& responder) {
   if (request.target == "/throw") throw std::runtime_error("drawing failed");
   if (request.target == "/silent") return;
   Response r;
   r.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
-  if (request.target == "/") {
+  if (request.target == "/huge") {
+    r.body.appendShared(hugeText());
+  } else if (request.target == "/") {
     r.body = Body(kPage);
   } else {
     std::string text = std::string(request.method) + " " + std::string(request.target);
@@ -206,6 +216,33 @@ TEST(Http1Idle, AnIdleConnectionIsClosedAfterTheTimeout) {
   EXPECT_TRUE(afterRequest.closedWithin(3s));
   EXPECT_TRUE(halfRequest.closedWithin(3s));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+}
+
+TEST_F(Http1, ExpectContinueIsAnsweredBeforeTheBody) {
+  Client c(server_.port());
+  c.send("POST /e HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+  // readResponse stops at the blank line: the interim answer has no body.
+  EXPECT_EQ(c.readResponse(true), "HTTP/1.1 100 Continue\r\n\r\n");
+  c.send("hello");
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked("POST /e"));
+}
+
+TEST(Http1Idle, AClientThatStopsReadingCostsOnlyItsConnection) {
+  RunningServer server(app, 200ms);
+  Client stalled(server.port());
+  stalled.send("GET /huge HTTP/1.1\r\n\r\n");
+  // Well past the timeout, so a loaded machine still sees the write stall and time out.
+  std::this_thread::sleep_for(1s);
+  // Meanwhile others are served.
+  Client other(server.port());
+  other.send("GET / HTTP/1.1\r\n\r\n");
+  expectResponse(other.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+  // The stalled write timed out: what the kernel buffered arrives, then the end.
+  const std::string got = stalled.readToClose(10s);
+  EXPECT_TRUE(stalled.closedWithin(0ms));
+  EXPECT_LT(got.size(), hugeText()->size());
 }
 
 TEST(ServerBind, ReportsTheFailedCallWhenThePortIsTaken) {

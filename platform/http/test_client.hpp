@@ -34,15 +34,16 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   void send(std::string_view bytes);
-  // One response, from its status line to the end of its framing (Content-Length, or
-  // chunked up to the last chunk); with `bodyToClose`, up to the end of the connection.
+  // One response, from its status line to the end of its framing: Content-Length, chunked up
+  // to the last chunk, else the end of the connection; with `headOnly`, the header section.
   // Empty when the connection ends before a complete one arrives.
   std::string readResponse(bool headOnly = false);
-  // Everything until the server closes (or `timeout` passes: then "" is appended nothing).
+  // Everything received until the server closes or `timeout` passes.
   std::string readToClose(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // True when the server closed the connection within `timeout`.
   bool closedWithin(std::chrono::milliseconds timeout);
   void shutdownSend();
+  int fd() const { return fd_; }
 
  private:
   bool fill(std::chrono::milliseconds timeout);  // false on close, error or timeout

@@ -1,0 +1,116 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/error.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/http/server.hpp"
+#include "test_client.hpp"
+
+namespace platform::http {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Client;
+
+void app(const Request& request, Responder& responder) {
+  Response r;
+  r.body = Body(std::string(request.target));
+  responder.respond(std::move(r));
+}
+
+// Runs a server in a child process with few descriptors, so accept() fails with EMFILE while
+// the clients (in this process) are unaffected.
+class ServerWithFewDescriptors {
+ public:
+  explicit ServerWithFewDescriptors(rlim_t limit) {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(ready[0]);
+      // The sanitizers check an object's dynamic type by copying its memory through a pipe,
+      // which fails once descriptors run out; meeting the error category once beforehand
+      // leaves that check cached.
+      for (const auto* category :
+           {&boost::system::system_category(), &boost::system::generic_category(),
+            &boost::asio::error::get_misc_category()}) {
+        if (!boost::system::error_code(EMFILE, *category).failed()) ::_exit(3);
+      }
+      const rlimit lim{limit, limit};
+      ::setrlimit(RLIMIT_NOFILE, &lim);
+      try {
+        Server server(ServerOptions{0, 20s, 1}, app);
+        const std::uint16_t port = server.port();
+        if (::write(ready[1], &port, sizeof port) != sizeof port) ::_exit(2);
+        ::close(ready[1]);
+        server.run();
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    if (::read(ready[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
+    ::close(ready[0]);
+  }
+  ~ServerWithFewDescriptors() {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+  }
+  // Stops the server and tells the processor time it used.
+  std::chrono::microseconds stopAndMeasure() {
+    ::kill(child_, SIGKILL);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child_, &status, 0, &usage);
+    child_ = -1;
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  pid_t child_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+TEST(AcceptLimit, WaitsForDescriptorsWithoutSpinningAndServesTheWaitingLater) {
+  ServerWithFewDescriptors server(32);
+  ASSERT_NE(server.port(), 0);
+  constexpr int kClients = 48;  // more than the child can hold open
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<Client>(server.port()));
+    clients.back()->send("GET /" + std::to_string(i) + " HTTP/1.1\r\n\r\n");
+  }
+  // The first ones are answered and kept open; the server is out of descriptors for the rest.
+  EXPECT_NE(clients.front()->readResponse().find("\r\n\r\n2\r\n/0\r\n0\r\n\r\n"),
+            std::string::npos);
+  std::this_thread::sleep_for(1s);
+  // Freeing descriptors lets it accept the others.
+  for (int i = 0; i < kClients / 2; ++i) clients[i].reset();
+  for (int i = kClients / 2; i < kClients; ++i) {
+    const std::string target = "/" + std::to_string(i);
+    EXPECT_NE(clients[i]->readResponse().find(target + "\r\n0\r\n\r\n"), std::string::npos)
+        << "client " << i << " was not served";
+    clients[i].reset();
+  }
+  // Retrying every few tens of milliseconds for a second costs little; spinning on accept()
+  // would have burnt the whole second.
+  EXPECT_LT(server.stopAndMeasure(), 500ms);
+}
+
+}  // namespace
+}  // namespace platform::http
