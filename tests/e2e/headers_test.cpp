@@ -43,7 +43,7 @@ TEST_P(ResponseHead, HasStatusServerDateAndConnectionFraming) {
     EXPECT_NE(head.field("Server").value_or(""), "");
     EXPECT_EQ(head.count("Date"), 1u);
     expectDate(head.field("Date"));
-    EXPECT_EQ(head.count("Content-Length"), 0u) << *head.field("Content-Length");
+    EXPECT_EQ(head.count("Content-Length"), 0u) << head.field("Content-Length").value_or("");
     switch (client) {
       case Client::Curl11:
         EXPECT_EQ(head.statusLine.rfind("HTTP/1.1 200", 0), 0u) << head.statusLine;

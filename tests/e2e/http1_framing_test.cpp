@@ -58,6 +58,19 @@ TEST_F(Http1Framing, PipelinedRequestsAreAnsweredInOrder) {
   EXPECT_EQ(c.readResponse().body, promptPage());
 }
 
+// curl asks so before any body over a megabyte and waits for the interim answer.
+TEST_F(Http1Framing, ExpectContinueGetsTheInterimAnswerBeforeTheBodyIsSent) {
+  RawConnection c;
+  c.send(
+      "POST /?example=ex4 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n"
+      "Expect: 100-continue\r\n\r\n");
+  EXPECT_EQ(c.readResponse().head.status(), 100);
+  c.send("hello");
+  const RawResponse r = c.readResponse();
+  EXPECT_EQ(r.head.status(), 200);
+  EXPECT_TRUE(sameBytes(r.body, expectedPictures().of("ex4")));
+}
+
 struct Malformed {
   const char* name;
   const char* request;

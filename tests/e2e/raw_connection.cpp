@@ -108,7 +108,8 @@ RawResponse RawConnection::readResponse(bool toHead) {
   }
   RawResponse r;
   r.head = parseHead(take(end + 4));
-  if (toHead || r.head.status() == 204 || r.head.status() == 304) return r;
+  const int status = r.head.status();
+  if (toHead || (status >= 100 && status < 200) || status == 204 || status == 304) return r;
   const auto te = r.head.field("Transfer-Encoding");
   const auto cl = r.head.field("Content-Length");
   if (te) {

@@ -24,6 +24,16 @@ constexpr milliseconds kStartStep{25};
 constexpr int kFreeAttempts = 200;
 constexpr milliseconds kFreeStep{25};
 
+// Checked before starting: if someone else holds the port, our copy would fail to bind and
+// the tests would talk to a stranger.
+std::vector<std::string> commandOnceThePortIsFree(const std::filesystem::path& binary) {
+  for (int i = 0; portAccepts(kPort); ++i) {
+    if (i == kFreeAttempts) throw std::runtime_error("port 8000 is held by another process");
+    std::this_thread::sleep_for(kFreeStep);
+  }
+  return {binary.string()};
+}
+
 }  // namespace
 
 bool portAccepts(std::uint16_t port) {
@@ -40,19 +50,7 @@ bool portAccepts(std::uint16_t port) {
 
 ServerProcess::ServerProcess(const std::filesystem::path& binary, const std::filesystem::path& dir)
     : stderr_(dir / "server.stderr"),
-      process_(
-          [&] {
-            // Checked before starting: if someone else holds the port, our copy would fail
-            // to bind and the tests would talk to a stranger.
-            for (int i = 0; portAccepts(kPort); ++i) {
-              if (i == kFreeAttempts) {
-                throw std::runtime_error("port 8000 is held by another process");
-              }
-              std::this_thread::sleep_for(kFreeStep);
-            }
-            return std::vector<std::string>{binary.string()};
-          }(),
-          dir, dir / "server.stdout", dir / "server.stderr") {
+      process_(commandOnceThePortIsFree(binary), dir, dir / "server.stdout", stderr_) {
   for (int i = 0; i < kStartAttempts; ++i) {
     if (auto e = process_.poll()) {
       throw std::runtime_error("graphics-examples ended before accepting (" + e->describe() +
