@@ -95,7 +95,7 @@ std::optional<Frame> takeFrame(std::string& bytes) {
   return f;
 }
 
-Client::Client(std::uint16_t port) : connection_(port) {}
+Client::Client(std::uint16_t port, int receiveBuffer) : connection_(port, receiveBuffer) {}
 
 void Client::handle(const Frame& f) {
   switch (f.type) {

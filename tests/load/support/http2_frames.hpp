@@ -59,7 +59,7 @@ std::optional<Frame> takeFrame(std::string& bytes);
 // stream and notes when a stream or the connection ends.
 class Client {
  public:
-  explicit Client(std::uint16_t port);
+  explicit Client(std::uint16_t port, int receiveBuffer = 0);
   Connection& connection() { return connection_; }
 
   bool send(std::string_view bytes) { return connection_.send(bytes); }
@@ -68,6 +68,10 @@ class Client {
   // Reads frames until the server sends GOAWAY or closes, within `timeout`.
   bool endedWithin(milliseconds timeout);
   bool sawGoaway() const { return goaway_; }
+  // Reads and handles what arrives within `timeout`; false once the connection is closed.
+  bool poll(milliseconds timeout) { return pump(timeout) || !connection_.closed(); }
+  // Forgets the bodies collected so far, for clients that only watch the connection.
+  void dropStreams() { streams_.clear(); }
 
  private:
   void handle(const Frame& f);
