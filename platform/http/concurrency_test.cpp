@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,12 @@ void app(const Request& request, Responder& responder) {
   responder.respond(std::move(r));
 }
 
+std::string targetOf(int thread, int connection, int request) {
+  char text[48];
+  std::snprintf(text, sizeof text, "/%d/%d/%d", thread, connection, request);
+  return text;
+}
+
 // Several client threads, each with its own connections, against a server on four threads:
 // every answer must belong to its own request. Bounded: 8 x 25 connections x 8 requests.
 TEST(Concurrency, ManyConnectionsFromSeveralThreads) {
@@ -33,20 +40,13 @@ TEST(Concurrency, ManyConnectionsFromSeveralThreads) {
       for (int k = 0; k < 25; ++k) {
         Client c(server.port());
         std::string requests;
-        for (int i = 0; i < 8; ++i) {
-          requests += "GET /" + std::to_string(t) + "/" + std::to_string(k) + "/" +
-                      std::to_string(i) + " HTTP/1.1\r\n\r\n";
-        }
+        for (int i = 0; i < 8; ++i) requests += "GET " + targetOf(t, k, i) + " HTTP/1.1\r\n\r\n";
         c.send(requests);
         for (int i = 0; i < 8; ++i) {
-          const std::string target =
-              "/" + std::to_string(t) + "/" + std::to_string(k) + "/" + std::to_string(i);
-          const std::string got = c.readResponse();
-          if (got.size() < 5 || got.compare(got.size() - chunked(target).size(), std::string::npos,
-                                            chunked(target)) != 0) {
-            ++wrong;
-          } else {
+          if (c.readResponse().ends_with(chunked(targetOf(t, k, i)))) {
             ++answered;
+          } else {
+            ++wrong;
           }
         }
       }

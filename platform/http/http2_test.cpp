@@ -41,7 +41,9 @@ struct BigBody {
     Body b;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       b.appendShared(parts[i]);
-      b.append("|" + std::to_string(i * 70001) + "|");
+      b.append("|");
+      b.append(std::to_string(i * 70001));
+      b.append("|");
     }
     return b;
   }
