@@ -1,7 +1,7 @@
 #include "clients.hpp"
 
+#include <charconv>
 #include <chrono>
-#include <regex>
 #include <stdexcept>
 
 #include "files.hpp"
@@ -34,6 +34,58 @@ std::vector<std::string> curlBase(Client client) {
       throw std::logic_error("nghttp is not curl");
   }
   return args;
+}
+
+// nghttp --verbose prints one event a line, "[  0.001] recv ...", and the fields of a frame
+// it sends on indented lines below it.
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const auto eol = text.find('\n');
+    out.push_back(text.substr(0, eol));
+    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+  }
+  return out;
+}
+
+std::string_view withoutTime(std::string_view line) {
+  if (!line.starts_with("[")) return {};
+  const auto end = line.find("] ");
+  return end == std::string_view::npos ? std::string_view{} : line.substr(end + 2);
+}
+
+// The rest of `s` after the first `key`; numbers read from it stop at the first non-digit.
+std::optional<std::string_view> after(std::string_view s, std::string_view key) {
+  const auto at = s.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  return s.substr(at + key.size());
+}
+
+std::optional<unsigned long> number(std::string_view s, int base) {
+  unsigned long v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (ec != std::errc{} || end == s.data()) return std::nullopt;
+  return v;
+}
+
+struct ReceivedField {
+  unsigned long stream;
+  std::string name;  // pseudo-fields keep their ':'
+  std::string value;
+};
+
+// "recv (stream_id=13) :status: 200"
+std::optional<ReceivedField> receivedField(std::string_view line) {
+  std::string_view event = withoutTime(line);
+  if (!event.starts_with("recv (stream_id=")) return std::nullopt;
+  event.remove_prefix(std::string_view("recv (stream_id=").size());
+  const auto close = event.find(") ");
+  const auto id = number(event.substr(0, close), 10);
+  if (close == std::string_view::npos || !id) return std::nullopt;
+  const std::string_view field = event.substr(close + 2);
+  const auto sep = field.find(": ", 1);  // from 1: a pseudo-field name starts with ':'
+  if (sep == std::string_view::npos) return std::nullopt;
+  return ReceivedField{*id, std::string(field.substr(0, sep)), std::string(field.substr(sep + 2))};
 }
 
 }  // namespace
@@ -81,7 +133,7 @@ std::vector<std::string> commandLine(Client client, const Request& request,
   }
   if (bodyFile) {
     args.emplace_back("--data-binary");
-    args.push_back("@" + bodyFile->string());
+    args.push_back(std::string("@").append(bodyFile->string()));
   }
   if (request.method != (bodyFile ? "POST" : "GET")) {
     args.emplace_back("--request");
@@ -127,18 +179,9 @@ std::vector<std::pair<std::string, std::string>> nghttpHead(std::string_view tar
   if (r.timedOut || !r.exit.ok()) {
     throw std::runtime_error("nghttp failed: " + r.exit.describe() + ", " + r.err);
   }
-  // Lines like "[  0.001] recv (stream_id=1) :status: 200"; the request's own fields are
-  // "send" lines.
-  static const std::regex kLine(R"(^\[[ 0-9.]+\] recv \(stream_id=[0-9]+\) (:?[^:]+): (.*)$)");
   std::vector<std::pair<std::string, std::string>> fields;
-  std::size_t start = 0;
-  while (start < r.out.size()) {
-    auto end = r.out.find('\n', start);
-    if (end == std::string::npos) end = r.out.size();
-    const std::string line = r.out.substr(start, end - start);
-    std::smatch m;
-    if (std::regex_match(line, m, kLine)) fields.emplace_back(m[1], m[2]);
-    start = end + 1;
+  for (std::string_view line : lines(r.out)) {
+    if (const auto f = receivedField(line)) fields.emplace_back(f->name, f->value);
   }
   return fields;
 }
@@ -151,40 +194,34 @@ std::vector<StreamSummary> nghttpMultiplexed(const std::vector<std::string>& tar
   if (r.timedOut || !r.exit.ok()) {
     throw std::runtime_error("nghttp failed: " + r.exit.describe() + ", " + r.err);
   }
-  static const std::regex kSendHeaders(
-      R"(^\[[ 0-9.]+\] send HEADERS frame <.*stream_id=([0-9]+)>$)");
-  static const std::regex kPath(R"(^\s+:path: (.*)$)");
-  static const std::regex kStatus(
-      R"(^\[[ 0-9.]+\] recv \(stream_id=([0-9]+)\) :status: ([0-9]+)$)");
-  static const std::regex kData(
-      R"(^\[[ 0-9.]+\] recv DATA frame <length=([0-9]+), flags=0x([0-9a-f]+), stream_id=([0-9]+)>$)");
-  std::vector<std::pair<int, StreamSummary>> streams;
-  auto stream = [&](int id) -> StreamSummary& {
+  std::vector<std::pair<unsigned long, StreamSummary>> streams;
+  auto stream = [&](unsigned long id) -> StreamSummary& {
     for (auto& [i, s] : streams) {
       if (i == id) return s;
     }
     return streams.emplace_back(id, StreamSummary{}).second;
   };
-  int sending = -1;  // the stream whose request fields follow
-  std::size_t start = 0;
-  while (start < r.out.size()) {
-    auto end = r.out.find('\n', start);
-    if (end == std::string::npos) end = r.out.size();
-    const std::string line = r.out.substr(start, end - start);
-    start = end + 1;
-    std::smatch m;
-    if (std::regex_match(line, m, kSendHeaders)) {
-      sending = std::stoi(m[1]);
-    } else if (sending >= 0 && std::regex_match(line, m, kPath)) {
-      stream(sending).path = m[1];
-    } else if (std::regex_match(line, m, kStatus)) {
-      stream(std::stoi(m[1])).status = std::stoi(m[2]);
-    } else if (std::regex_match(line, m, kData)) {
-      StreamSummary& s = stream(std::stoi(m[3]));
-      s.dataBytes += std::stoul(m[1]);
-      if (std::stoul(m[2], nullptr, 16) & 0x1) s.ended = true;
+  // The stream whose request fields follow; 0, the connection's, for none.
+  unsigned long sending = 0;
+  for (std::string_view line : lines(r.out)) {
+    const std::string_view event = withoutTime(line);
+    if (event.starts_with("send HEADERS frame <")) {
+      sending = number(after(event, "stream_id=").value_or(""), 10).value_or(0);
+    } else if (const auto f = receivedField(line); f && f->name == ":status") {
+      stream(f->stream).status = static_cast<int>(number(f->value, 10).value_or(0));
+    } else if (event.starts_with("recv DATA frame <")) {
+      const auto length = number(after(event, "length=").value_or(""), 10);
+      const auto flags = number(after(event, "flags=0x").value_or(""), 16);
+      const auto id = number(after(event, "stream_id=").value_or(""), 10);
+      if (!length || !flags || !id)
+        throw std::runtime_error("unreadable nghttp line: " + std::string(line));
+      StreamSummary& s = stream(*id);
+      s.dataBytes += *length;
+      if (*flags & 0x1) s.ended = true;  // END_STREAM
     } else if (line.starts_with("[")) {
-      sending = -1;
+      sending = 0;
+    } else if (const auto path = after(line, ":path: "); sending != 0 && path) {
+      stream(sending).path = std::string(*path);
     }
   }
   std::vector<StreamSummary> result;
