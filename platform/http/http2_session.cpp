@@ -81,7 +81,9 @@ void Http2Session::flush() {
   if (writing_ || closed_) return;
   if (nghttp2_session_send(session_) != 0) return close();
   if (segments_.empty()) {
-    if (!nghttp2_session_want_read(session_) && !nghttp2_session_want_write(session_)) close();
+    const bool more =
+        nghttp2_session_want_write(session_) || (!peerDone_ && nghttp2_session_want_read(session_));
+    if (!more) close();
     return;
   }
   out_.clear();
@@ -112,7 +114,7 @@ void Http2Session::onWrite(boost::system::error_code ec) {
 }
 
 void Http2Session::maybeRead() {
-  if (reading_ || closed_) return;
+  if (reading_ || closed_ || peerDone_) return;
   // Back-pressure: while the socket takes our bytes slower than nghttp2 makes them, reading
   // more requests would only queue more output.
   if (writing_ && nghttp2_session_want_write(session_)) return;
@@ -127,6 +129,11 @@ void Http2Session::maybeRead() {
 void Http2Session::onRead(boost::system::error_code ec, std::size_t n) {
   reading_ = false;
   if (closed_) return;
+  if (ec == asio::error::eof) {
+    // The peer has said all it will: answer what it asked, then close.
+    peerDone_ = true;
+    return flush();
+  }
   if (ec) return close();
   touch();
   if (!receive(readBuffer_.data(), n)) return close();

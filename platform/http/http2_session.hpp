@@ -80,6 +80,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   bool reading_ = false;
   bool writing_ = false;
   bool goingAway_ = false;
+  bool peerDone_ = false;  // it closed its side: nothing more to read
   bool closed_ = false;
   std::array<char, 16384> readBuffer_;
   std::string staged_;

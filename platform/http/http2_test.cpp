@@ -117,6 +117,17 @@ TEST_F(Http2, SendsABodyLargerThanTheWindowFromSharedPieces) {
   EXPECT_TRUE(got == bigBody().all) << "the body came out changed";
 }
 
+TEST_F(Http2, DiscardsARequestBodyLargerThanTheWindow) {
+  const std::string upload =
+      ::testing::TempDir() + "http2_test_upload_" + std::to_string(::getpid()) + ".bin";
+  {
+    std::ofstream out(upload, std::ios::binary);
+    out << testing::patternText(3 * 1024 * 1024);
+  }
+  EXPECT_EQ(curl("--data-binary @" + upload, "/up"), "POST /up v20");
+  std::remove(upload.c_str());
+}
+
 TEST_F(Http2, HeadHasNoBody) {
   int status = -1;
   const std::string out =
@@ -211,6 +222,25 @@ TEST(Http2BackPressure, StopsReadingFromAPeerThatDoesNotRead) {
     for (const Frame& f : takeFrames(bytes)) acks += f.type == 6 && f.flags == 1;
   }
   EXPECT_EQ(acks, expected);
+}
+
+TEST(Http2HalfClose, AnswersWhatWasAskedBeforeThePeerClosedItsSide) {
+  RunningServer server(app);
+  Client c(server.port());
+  // HEADERS on stream 1, END_STREAM | END_HEADERS: GET, http, "/" from HPACK's static table
+  // and a literal :authority.
+  const std::string get = std::string("\0\0\x0e\1\5\0\0\0\1", 9) + "\x82\x86\x84\x41\x09localhost";
+  c.send(std::string(kPreface) + kEmptySettings + get);
+  c.shutdownSend();
+  std::string bytes = c.readToClose(5s);
+  bool headers = false;
+  bool lastData = false;
+  for (const Frame& f : takeFrames(bytes)) {
+    headers |= f.type == 1;
+    lastData |= f.type == 0 && (f.flags & 1);
+  }
+  EXPECT_TRUE(headers);
+  EXPECT_TRUE(lastData);
 }
 
 TEST(Http2Idle, SendsGoawayThenCloses) {
