@@ -21,12 +21,23 @@ struct ServerOptions {
 // thread for its life, so its session needs no strand or lock, its buffers stay in that
 // core's cache, and a per-thread Date cache serves every connection of the thread.
 //
-// Limits: request line and header fields at most 16 KiB together and at most 100 fields
-// (HTTP/1); request bodies of any size are read and discarded, never held; HTTP/1 reads the
-// next pipelined request only once the previous answer is written, so unread answers never
-// pile up; HTTP/2 allows 100 concurrent streams, nghttp2's default header-list limits, and
-// stops reading while its output waits for a peer that does not read (at most 64 KiB of
-// frame bytes copied per write, body bytes sent from the body's own pieces).
+// Limits (the values live in config.hpp):
+// - HTTP/1: request line and header fields at most 16 KiB together, at most 100 fields;
+//   beyond either, 400 and close. Request bodies of any size, with a length or chunked, are
+//   drained through an 8 KiB buffer and never held.
+// - HTTP/1 pipelining: the next request is read only once the previous answer is written,
+//   so at most one answer per connection waits unsent and a client that sends without
+//   reading only fills its own socket buffers.
+// - HTTP/2: at most 100 concurrent streams (SETTINGS_MAX_CONCURRENT_STREAMS), nghttp2's own
+//   limits on header blocks and floods; at most about 64 KiB of frames per write, body bytes
+//   referred to in the body's pieces, and no reading while a write waits and nghttp2 has
+//   more to send, so a peer that never reads cannot make the output grow.
+// - Time: a connection waiting for a request is closed after idleTimeout without bytes
+//   (HTTP/1: the whole request header must arrive within it; HTTP/2: GOAWAY, then close); a write
+//   that moves no byte for idleTimeout ends its connection; after an answer that closes, unread
+//   input is drained for at most 1 s so the close does not reset the answer away. Out of
+//   descriptors, accepting pauses 50 ms at a time.
+// - Signals: writes use MSG_NOSIGNAL (Asio does), so a vanished peer raises no SIGPIPE.
 class Server {
  public:
   // Binds and listens; throws std::system_error naming the failed call ("bind: ...").
