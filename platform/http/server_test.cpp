@@ -1,7 +1,9 @@
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -254,6 +256,38 @@ TEST(ServerBind, ReportsTheFailedCallWhenThePortIsTaken) {
     EXPECT_EQ(std::string(e.what()), "bind: Address already in use");
     EXPECT_EQ(e.code(), std::errc::address_in_use);
   }
+}
+
+std::size_t threadsOfThisProcess() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(ServerThreads, DefaultIsTheCpusOfTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  if (CPU_COUNT(&saved) < 3) GTEST_SKIP() << "needs three CPUs to tell two from all";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, picked = 0; cpu < CPU_SETSIZE && picked < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &two);
+      ++picked;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  // A sanitizer may start a helper thread with the first thread created: let that be now.
+  std::thread([] {}).join();
+  const std::size_t before = threadsOfThisProcess();
+  {
+    RunningServer server(app, 10s, 0);
+    Client c(server.port());
+    c.send("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_FALSE(c.readResponse().empty());
+    EXPECT_EQ(threadsOfThisProcess() - before, 2u);
+  }
+  sched_setaffinity(0, sizeof saved, &saved);
 }
 
 TEST(ServerStop, StopBeforeRunMakesRunReturn) {
