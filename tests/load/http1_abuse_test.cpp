@@ -128,7 +128,9 @@ TEST(Http1Pipelining, UnreadAnswersDoNotPileUpInTheServer) {
                  static_cast<int>((rssStalled - std::min(rssStalled, rssBefore)) / 1024));
 
   EXPECT_GT(requestsSent, static_cast<std::size_t>(kConnections));
-  EXPECT_LT(rssStalled - std::min(rssStalled, rssBefore), std::size_t{64} << 20);
+  if (residentSetIsMeaningful()) {
+    EXPECT_LT(rssStalled - std::min(rssStalled, rssBefore), std::size_t{64} << 20);
+  }
   EXPECT_EQ(whole, expected);
 }
 

@@ -181,7 +181,9 @@ TEST_P(Http2Abuse, ServerEndsTheConnectionAndServesOthers) {
   RecordProperty("rss_peak_kib", static_cast<int>(rssPeak / 1024));
 
   EXPECT_EQ(ended, attack.connections);
-  EXPECT_LT(rssPeak - rssBefore, kMemoryBound);
+  if (residentSetIsMeaningful()) {
+    EXPECT_LT(rssPeak - rssBefore, kMemoryBound);
+  }
   EXPECT_GE(answered, 1);
   EXPECT_EQ(wrong, 0);
 }

@@ -85,6 +85,48 @@ TEST_P(ResetMidPage, ServerDropsTheClientAndServesTheRest) {
   EXPECT_EQ(whole, 20);
 }
 
+// The same in HTTP/2 terms: streams cancelled with RST_STREAM while their DATA is going out,
+// the connection kept. Body bytes the server's write still refers to must outlive the
+// stream (the asan build sees it if not), and later streams on it must come out whole.
+TEST(StreamReset, CancelledMidBodyTheConnectionGoesOnServing) {
+  constexpr int kRounds = 50;
+  constexpr std::uint32_t kStreamsPerRound = 6;
+  AppServer server(5s);
+  const auto reference = fetchReferences(server.port());
+  const std::string& page = reference.at(kBig);
+
+  h2::Client client(server.port(), 16 * 1024);
+  ASSERT_TRUE(client.send(h2::openWide()));
+  std::uint32_t id = 1;
+  int cancelled = 0, whole = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string requests;
+    const std::uint32_t first = id;
+    for (std::uint32_t k = 0; k < kStreamsPerRound; ++k, id += 2) {
+      requests += h2::getRequest(id, k % 2 ? kBig : "/?example=ex1");
+    }
+    ASSERT_TRUE(client.send(requests));
+    // Some of the answers under way, then every other stream cancelled.
+    for (int i = 0; i < 4; ++i) client.poll(5ms);
+    std::string resets;
+    for (std::uint32_t s = first; s < id; s += 4) {
+      resets += h2::rstStream(s);
+      ++cancelled;
+    }
+    ASSERT_TRUE(client.send(resets));
+    client.dropStreams();
+    // A fresh stream after them must be answered whole on the same connection.
+    const std::uint32_t check = id;
+    id += 2;
+    ASSERT_TRUE(client.send(h2::getRequest(check, kBig)));
+    const auto body = client.awaitBody(check, 10s);
+    whole += body == page;
+  }
+  std::cout << "streams cancelled mid-body: " << cancelled << " on one connection; " << whole << "/"
+            << kRounds << " later streams whole\n";
+  EXPECT_EQ(whole, kRounds);
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, ResetMidPage,
                          ::testing::Values(ResetCase{"http1", false}, ResetCase{"http2", true}),
                          [](const auto& p) { return std::string(p.param.name); });

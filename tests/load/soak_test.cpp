@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <numeric>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,9 +58,13 @@ struct LoadRun {
   std::string output;
 };
 
-std::size_t number(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? std::stoull(m[1]) : 0;
+// The number written just before `after` in h2load's summary ("1000 succeeded"), 0 if none.
+std::size_t numberBefore(const std::string& text, std::string_view after) {
+  const std::size_t at = text.find(after);
+  if (at == std::string::npos) return 0;
+  std::size_t begin = at;
+  while (begin > 0 && text[begin - 1] >= '0' && text[begin - 1] <= '9') --begin;
+  return begin == at ? 0 : std::stoull(text.substr(begin, at - begin));
 }
 
 LoadRun runH2load(std::uint16_t port, bool http1, std::size_t requests, std::size_t clients) {
@@ -73,12 +77,12 @@ LoadRun runH2load(std::uint16_t port, bool http1, std::size_t requests, std::siz
   LoadRun run;
   run.output = runCommand(command, run.status);
   run.requests = requests;
-  run.succeeded = number(run.output, R"((\d+) succeeded)");
-  run.failed = number(run.output, R"((\d+) failed)");
-  run.errored = number(run.output, R"((\d+) errored)");
-  run.timedOut = number(run.output, R"((\d+) timeout)");
-  run.ok2xx = number(run.output, R"(status codes: (\d+) 2xx)");
-  run.dataBytes = number(run.output, R"(\((\d+)\) data)");
+  run.succeeded = numberBefore(run.output, " succeeded");
+  run.failed = numberBefore(run.output, " failed");
+  run.errored = numberBefore(run.output, " errored");
+  run.timedOut = numberBefore(run.output, " timeout");
+  run.ok2xx = numberBefore(run.output, " 2xx");
+  run.dataBytes = numberBefore(run.output, ") data");
   return run;
 }
 
@@ -168,7 +172,9 @@ TEST(Soak, MillionMixedRequestsAllWholeAndMemoryFlat) {
   }
   EXPECT_GT(sampled, 0u);
   EXPECT_EQ(sampleWrong, 0u);
-  EXPECT_LT(rssEnd, quarter + (32u << 20)) << "memory grew through the run";
+  if (residentSetIsMeaningful()) {
+    EXPECT_LT(rssEnd, quarter + (32u << 20)) << "memory grew through the run";
+  }
 }
 
 }  // namespace
