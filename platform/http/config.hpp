@@ -14,6 +14,8 @@ inline constexpr std::string_view kServerName = "graphics-examples";
 inline constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 inline constexpr std::size_t kMaxHeaderFields = 100;
 inline constexpr unsigned kMaxConcurrentStreams = 100;
+// Pipelined HTTP/1 answers gathered into one write; no more input is read meanwhile.
+inline constexpr std::size_t kMaxQueuedAnswers = 16;
 // Bytes of HTTP/2 frames copied into one write before nghttp2 is told to wait; body
 // bytes are referred to, not copied, and count towards this too so a write stays bounded.
 inline constexpr std::size_t kMaxHttp2WriteBytes = 64 * 1024;

@@ -23,7 +23,6 @@ void appendNumber(std::string& s, std::size_t v, int base) {
 void encodeHttp1(const Response& response, std::string_view date, const Http1Framing& framing,
                  std::string& head, std::vector<boost::asio::const_buffer>& out) {
   head.clear();
-  out.clear();
   const auto reason =
       boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(response.status));
   head.append("HTTP/1.1 ");

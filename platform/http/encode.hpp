@@ -18,9 +18,9 @@ struct Http1Framing {
 
 // Lays out an HTTP/1 response for one gathered write: `head` receives the status line, the
 // header fields and the chunk-size line; `out` refers to `head`, to the body's pieces where
-// they are kept (a shared piece is never copied) and to the closing chunk. Both are cleared
-// first so a connection reuses their capacity. `out` is valid while `head` and the
-// response's body stay unchanged.
+// they are kept (a shared piece is never copied) and to the closing chunk. `head` is cleared
+// first and `out` appended to, so answers queue up for one write and a connection reuses
+// their capacity. `out` is valid while `head` and the response's body stay unchanged.
 void encodeHttp1(const Response& response, std::string_view date, const Http1Framing& framing,
                  std::string& head, std::vector<boost::asio::const_buffer>& out);
 

@@ -19,16 +19,27 @@ namespace bhttp = boost::beast::http;
 
 Http1Session::Http1Session(beast::tcp_stream stream, beast::flat_buffer buffer,
                            const Config& config)
-    : stream_(std::move(stream)), buffer_(std::move(buffer)), config_(config) {}
+    : stream_(std::move(stream)), buffer_(std::move(buffer)), config_(config) {
+  responses_.reserve(kMaxQueuedAnswers);
+}
 
 void Http1Session::start() {
   readHeader();
 }
 
-void Http1Session::readHeader() {
+void Http1Session::newParser() {
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(boost::none);
+}
+
+void Http1Session::readHeader() {
+  newParser();
+  resumeHeader();
+}
+
+// Goes on with the parser as it is: a header begun in the buffer is kept, not parsed anew.
+void Http1Session::resumeHeader() {
   stream_.expires_after(config_.idleTimeout);
   bhttp::async_read_header(
       stream_, buffer_, *parser_,
@@ -82,7 +93,7 @@ void Http1Session::answer() {
   request_.target = {message.target().data(), message.target().size()};
   request_.version = message.version() == 10 ? 10 : 11;
   splitQueryInto(request_.target, request_.query);
-  response_ = invokeHandler(config_.handler, request_);
+  Response response = invokeHandler(config_.handler, request_);
 
   // Without a length, an HTTP/1.0 body ends with the connection.
   const bool http10 = message.version() < 11;
@@ -91,42 +102,74 @@ void Http1Session::answer() {
   framing.chunked = !http10;
   framing.headOnly = message.method() == bhttp::verb::head;
   framing.close = close;
-  for (const Header& h : response_.headers) {
+  for (const Header& h : response.headers) {
     if (beast::iequals(h.name, "Content-Length")) framing.chunked = false;
   }
-  write(response_, framing, close);
+  queue(std::move(response), framing);
+  if (close) return write(Then::close);
+  if (responses_.size() == kMaxQueuedAnswers || buffer_.size() == 0) {
+    return write(Then::readHeader);
+  }
+
+  // A pipelined request is waiting in the buffer: when its header is complete and it has no
+  // body, answer it now and send both answers together.
+  newParser();
+  beast::error_code ec;
+  buffer_.consume(parser_->put(buffer_.data(), ec));
+  if (ec == bhttp::error::need_more) return write(Then::resumeHeader);
+  if (!ec && parser_->is_done() &&
+      static_cast<std::size_t>(std::distance(parser_->get().begin(), parser_->get().end())) <=
+          kMaxHeaderFields) {
+    return answer();
+  }
+  headerError_ = ec;
+  write(Then::haveHeader);
 }
 
-void Http1Session::write(const Response& response, const Http1Framing& framing, bool close) {
-  encodeHttp1(response, currentHttpDate(), framing, head_, out_);
+void Http1Session::queue(Response response, const Http1Framing& framing) {
+  responses_.push_back(std::move(response));
+  encodeHttp1(responses_.back(), currentHttpDate(), framing, heads_[responses_.size() - 1], out_);
+}
+
+void Http1Session::write(Then then) {
+  then_ = then;
   outStart_ = 0;
-  writeSome(close);
+  writeSome();
 }
 
 // Written piecewise so that the timeout measures a write that stopped moving, not the time a
 // large body takes to a slow but live reader.
-void Http1Session::writeSome(bool close) {
+void Http1Session::writeSome() {
   stream_.expires_after(config_.idleTimeout);
   stream_.async_write_some(
       std::span<const boost::asio::const_buffer>(out_.data() + outStart_, out_.size() - outStart_),
-      [self = shared_from_this(), close](beast::error_code ec, std::size_t n) {
-        if (ec) return self->onWrite(ec, close);
+      [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        if (ec) return self->onWrite(ec);
         auto& out = self->out_;
         while (self->outStart_ < out.size() && n >= out[self->outStart_].size()) {
           n -= out[self->outStart_].size();
           ++self->outStart_;
         }
-        if (self->outStart_ == out.size()) return self->onWrite(ec, close);
+        if (self->outStart_ == out.size()) return self->onWrite(ec);
         out[self->outStart_] += n;
-        self->writeSome(close);
+        self->writeSome();
       });
 }
 
-void Http1Session::onWrite(beast::error_code ec, bool close) {
-  response_ = Response();
+void Http1Session::onWrite(beast::error_code ec) {
+  out_.clear();
+  responses_.clear();
   if (ec) return;  // the peer is gone or too slow: this connection ends here
-  if (close) return lingerClose();
-  readHeader();
+  switch (then_) {
+    case Then::readHeader:
+      return readHeader();
+    case Then::resumeHeader:
+      return resumeHeader();
+    case Then::haveHeader:
+      return onHeader(headerError_);
+    case Then::close:
+      return lingerClose();
+  }
 }
 
 void Http1Session::failRequest(beast::error_code ec) {
@@ -136,11 +179,11 @@ void Http1Session::failRequest(beast::error_code ec) {
       ec.category() != bhttp::make_error_code(bhttp::error::end_of_stream).category()) {
     return;
   }
-  response_ = plainResponse(400, "Bad Request");
   Http1Framing framing;
   framing.chunked = false;
   framing.close = true;
-  write(response_, framing, true);
+  queue(plainResponse(400, "Bad Request"), framing);
+  write(Then::close);
 }
 
 void Http1Session::lingerClose() {

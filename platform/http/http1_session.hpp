@@ -18,8 +18,10 @@
 namespace platform::http {
 
 // One HTTP/1.0 or HTTP/1.1 connection: reads a request's header, drains its body through a
-// small buffer (never held whole), answers, and only then reads the next request, so
-// pipelined requests wait in the socket and the buffer and answers go out in order.
+// small buffer (never held whole) and answers. Pipelined requests already in the buffer are
+// answered too, up to kMaxQueuedAnswers, and the answers go out in order in one gathered
+// write; nothing more is read from the socket until that write is done, so a client that
+// sends without reading cannot make answers pile up here.
 class Http1Session : public std::enable_shared_from_this<Http1Session> {
  public:
   // `buffer` holds bytes already read from the connection.
@@ -29,15 +31,20 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
 
  private:
   using Parser = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
+  // What follows the write of the queued answers.
+  enum class Then { readHeader, resumeHeader, haveHeader, close };
 
+  void newParser();
   void readHeader();
+  void resumeHeader();
   void onHeader(boost::beast::error_code ec);
   void readBody();
   void onBody(boost::beast::error_code ec);
   void answer();
-  void write(const Response& response, const Http1Framing& framing, bool close);
-  void writeSome(bool close);
-  void onWrite(boost::beast::error_code ec, bool close);
+  void queue(Response response, const Http1Framing& framing);
+  void write(Then then);
+  void writeSome();
+  void onWrite(boost::beast::error_code ec);
   void failRequest(boost::beast::error_code ec);
   void lingerClose();
   void onLinger(boost::beast::error_code ec);
@@ -47,12 +54,15 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   boost::beast::flat_buffer buffer_;
   const Config& config_;
   std::optional<Parser> parser_;
+  boost::beast::error_code headerError_;  // for Then::haveHeader
   std::array<char, 8192> drain_;
   Request request_;
-  Response response_;
-  std::string head_;
+  // The answers of one write: their bodies and heads, which out_ refers to.
+  std::vector<Response> responses_;
+  std::array<std::string, kMaxQueuedAnswers> heads_;
   std::vector<boost::asio::const_buffer> out_;
   std::size_t outStart_ = 0;  // out_ before this is written
+  Then then_ = Then::readHeader;
 };
 
 }  // namespace platform::http

@@ -22,6 +22,7 @@ void BM_EncodeHttp1(benchmark::State& state) {
   std::string head;
   std::vector<boost::asio::const_buffer> out;
   for (auto _ : state) {
+    out.clear();
     encodeHttp1(r, currentHttpDate(), {}, head, out);
     benchmark::DoNotOptimize(out.data());
   }

@@ -108,6 +108,33 @@ TEST_F(Http1, PipelinedRequestsAreAnsweredInOrder) {
   }
 }
 
+TEST_F(Http1, PipelinedBodiesHeadAndAMalformedLastAreAnsweredInOrder) {
+  Client c(server_.port());
+  c.send(
+      "GET /1 HTTP/1.1\r\n\r\nPOST /2 HTTP/1.1\r\nContent-Length: 4\r\n\r\nbodyHEAD /3 "
+      "HTTP/1.1\r\n\r\n"
+      "PUT /4 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
+      "GET /5 HTTP/1.1\r\n\r\nBAD\r\n\r\n");
+  const std::string chunkedHead = kHtml + "Transfer-Encoding: chunked\r\n\r\n";
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /1"));
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("POST /2"));
+  expectResponse(c.readResponse(true), kStatusOk, chunkedHead);
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("PUT /4"));
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /5"));
+  expectResponse(c.readToClose(), "HTTP/1.1 400 Bad Request\r\nServer: graphics-examples\r\n",
+                 "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 11\r\n"
+                 "Connection: close\r\n\r\nBad Request");
+}
+
+TEST_F(Http1, APipelinedRequestSplitAcrossReadsIsCompletedLater) {
+  Client c(server_.port());
+  c.send("GET /a HTTP/1.1\r\n\r\nGET /b HT");
+  const std::string chunkedHead = kHtml + "Transfer-Encoding: chunked\r\n\r\n";
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /a"));
+  c.send("TP/1.1\r\nX: 1\r\n\r\n");
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /b"));
+}
+
 TEST_F(Http1, HeadSendsTheHeaderFieldsOnly) {
   Client c(server_.port());
   c.send("HEAD / HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\n");

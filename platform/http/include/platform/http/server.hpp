@@ -25,9 +25,9 @@ struct ServerOptions {
 // - HTTP/1: request line and header fields at most 16 KiB together, at most 100 fields;
 //   beyond either, 400 and close. Request bodies of any size, with a length or chunked, are
 //   drained through an 8 KiB buffer and never held.
-// - HTTP/1 pipelining: the next request is read only once the previous answer is written,
-//   so at most one answer per connection waits unsent and a client that sends without
-//   reading only fills its own socket buffers.
+// - HTTP/1 pipelining: requests already buffered are answered together, at most 16 answers
+//   in one gathered write, and nothing more is read from the socket until that write is
+//   done, so a client that sends without reading only fills its own socket buffers.
 // - HTTP/2: at most 100 concurrent streams (SETTINGS_MAX_CONCURRENT_STREAMS), nghttp2's own
 //   limits on header blocks and floods; at most about 64 KiB of frames per write, body bytes
 //   referred to in the body's pieces, and no reading while a write waits and nghttp2 has
