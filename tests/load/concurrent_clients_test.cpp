@@ -73,5 +73,51 @@ TEST(ConcurrentClients, ManyConnectionsOverBothProtocolsGetWholeAnswers) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Stopping and destroying the server while clients on every thread are in the middle of
+// requests, resets and idle waits: the sessions torn down with their io_contexts must not
+// race the threads that ran them, nor touch what the server already freed.
+TEST(ConcurrentClients, ServerStopsWhileClientsAreMidRequest) {
+  constexpr int kThreads = 8;
+  std::atomic<bool> stopping{false};
+  std::atomic<int> answered{0}, started{0};
+  std::vector<std::thread> clients;
+  {
+    AppServer server(5s, 4);
+    const std::uint16_t port = server.port();
+    for (int t = 0; t < kThreads; ++t) {
+      clients.emplace_back([&, t] {
+        for (int i = 0; i < 10000 && !stopping; ++i) {
+          try {
+            Connection c(port);
+            ++started;
+            const std::string target = kTargets[static_cast<std::size_t>(i + t) % kTargets.size()];
+            switch ((i + t) % 3) {
+              case 0:  // a whole answer
+                answered += c.send(get(target)) && c.readHttp1(2s).has_value();
+                break;
+              case 1:  // a reset once the answer starts
+                c.send(h2::openWide() + h2::getRequest(1, target));
+                c.receiveSome(50ms);
+                c.abort();
+                break;
+              default:  // half a request, left waiting
+                c.send("GET / HTTP/1.1\r\nHo");
+                break;
+            }
+          } catch (const std::exception&) {
+            // Refused once the server is gone: expected.
+          }
+        }
+      });
+    }
+    while (started < 200) std::this_thread::sleep_for(1ms);
+  }
+  stopping = true;
+  for (auto& c : clients) c.join();
+  std::cout << "connections started: " << started << ", answered " << answered
+            << " before the server stopped\n";
+  EXPECT_GT(answered, 0);
+}
+
 }  // namespace
 }  // namespace load
