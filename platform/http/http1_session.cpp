@@ -53,8 +53,10 @@ void Http1Session::onHeader(beast::error_code ec) {
     return failRequest(bhttp::error::header_limit);
   }
   if (parser_->is_done()) return answer();
-  // A client that asked waits for this before it sends the body it wants us to drain.
-  if (bhttp::token_list{fields[bhttp::field::expect]}.exists("100-continue")) {
+  // A client that asked waits for this before it sends the body it wants us to drain
+  // (an HTTP/1.0 client gets no interim answer).
+  if (fields.version() >= 11 &&
+      bhttp::token_list{fields[bhttp::field::expect]}.exists("100-continue")) {
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     stream_.expires_after(config_.idleTimeout);
     return boost::asio::async_write(stream_,
