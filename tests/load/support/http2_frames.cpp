@@ -133,6 +133,14 @@ void Client::handle(const Frame& f) {
 }
 
 bool Client::pump(milliseconds timeout) {
+  // Frames already buffered first: a taken-over connection may hold some, and its socket
+  // may be closed behind them.
+  bool handled = false;
+  while (auto f = takeFrame(connection_.buffer())) {
+    handle(*f);
+    handled = true;
+  }
+  if (handled) return true;
   if (!connection_.receiveSome(timeout)) return false;
   while (auto f = takeFrame(connection_.buffer())) handle(*f);
   return true;

@@ -60,6 +60,8 @@ std::optional<Frame> takeFrame(std::string& bytes);
 class Client {
  public:
   explicit Client(std::uint16_t port, int receiveBuffer = 0);
+  // Takes over a connection that has already sent its preface and requests.
+  explicit Client(Connection connection) : connection_(std::move(connection)) {}
   Connection& connection() { return connection_; }
 
   bool send(std::string_view bytes) { return connection_.send(bytes); }

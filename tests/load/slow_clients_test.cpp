@@ -1,0 +1,93 @@
+// Slow but live clients against a short idle timeout. One that reads a big page slowly,
+// never pausing long, is making progress and must get all of it. One that trickles a
+// request that never completes is not, and must be dropped about when the timeout says.
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app_server.hpp"
+#include "connection.hpp"
+#include "http2_frames.hpp"
+#include "pages.hpp"
+
+namespace load {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kIdle = 1000ms;
+const std::string kBig = "/?example=ex6";
+
+struct Protocol {
+  const char* name;
+  bool http2;
+};
+
+class SlowClients : public ::testing::TestWithParam<Protocol> {};
+
+// The page arrives at about 300 KiB/s, so it takes three idle timeouts in all, with no
+// pause longer than a tenth of one.
+TEST_P(SlowClients, SlowReaderThatKeepsReadingGetsTheWholePage) {
+  AppServer server(kIdle);
+  const auto reference = fetchReferences(server.port());
+  const std::string& page = reference.at(kBig);
+  Connection c(server.port(), 16 * 1024);
+  const auto started = Clock::now();
+  ASSERT_TRUE(c.send(GetParam().http2 ? h2::openWide() + h2::getRequest(1, kBig) : get(kBig)));
+  std::size_t target = 0;
+  while (c.buffer().size() < page.size() && Clock::now() - started < 10s) {
+    target += 32 * 1024;
+    while (c.buffer().size() < target && c.receiveSome(kIdle * 2)) {
+    }
+    if (c.closed()) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  // Whatever is left, at full speed.
+  std::optional<std::string> body;
+  if (GetParam().http2) {
+    h2::Client reader(std::move(c));
+    body = reader.awaitBody(1, 5s);
+  } else {
+    const auto r = c.readHttp1(5s);
+    if (r) body = r->body;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::cout << GetParam().name << " slow reader: " << (body ? body->size() : 0) << " of "
+            << page.size() << " body bytes in " << seconds << " s\n";
+  ASSERT_TRUE(body.has_value()) << "cut off after " << seconds << " s";
+  EXPECT_EQ(*body, page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SlowClients,
+                         ::testing::Values(Protocol{"http1", false}, Protocol{"http2", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// An HTTP/1 request header sent a byte every 100 ms and never finished: the whole header
+// must arrive within the idle timeout, however busy the trickle. (HTTP/2 counts any bytes
+// as activity, so there a trickle holds its connection; see the server's header.)
+TEST(SlowHttp1Client, TricklingRequestIsDroppedAtTheIdleTimeout) {
+  AppServer server(kIdle);
+  Connection c(server.port());
+  const std::string request = "GET / HTTP/1.1\r\nHost: a\r\nX-Slow: " + std::string(4000, 'x');
+  const auto started = Clock::now();
+  std::size_t sent = 0;
+  while (sent < request.size() && Clock::now() - started < 6 * kIdle) {
+    if (c.sendNow(std::string_view(request).substr(sent, 1)) != 1) break;
+    ++sent;
+    if (c.closedWithin(100ms)) break;
+  }
+  const bool closed = c.closedWithin(100ms);
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::cout << "trickle: " << sent << " bytes sent, " << (closed ? "dropped" : "still open")
+            << " after " << seconds << " s\n";
+  EXPECT_TRUE(closed);
+  EXPECT_GE(seconds, 0.9 * std::chrono::duration<double>(kIdle).count());
+  EXPECT_LT(seconds, std::chrono::duration<double>(kIdle).count() + 1);
+}
+
+}  // namespace
+}  // namespace load
