@@ -134,5 +134,54 @@ TEST(Http1Pipelining, UnreadAnswersDoNotPileUpInTheServer) {
   EXPECT_EQ(whole, expected);
 }
 
+// Pipelined requests of every kind in one stream, cut in two at every byte: each cut must
+// give the same answers in order (a header begun in one read and ended in the next among
+// them), the broken request at the end a 400, and then the close.
+TEST(Http1Pipelining, MixedPipelineCutAnywhereIsAnsweredInOrder) {
+  AppServer server(5s);
+  const auto reference = fetchReferences(server.port());
+  struct Expected {
+    std::string target;
+    bool head;
+  };
+  const std::vector<Expected> expected = {{"/", false},
+                                          {"/?example=ex1", true},
+                                          {"/?example=ex4", false},
+                                          {"/?example=ex3", false},
+                                          {"/?example=ex5", false}};
+  const std::string pipeline =
+      "GET / HTTP/1.1\r\nHost: a\r\n\r\n"
+      "HEAD /?example=ex1 HTTP/1.1\r\nHost: a\r\n\r\n"
+      "POST /?example=ex4 HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello"
+      "PUT /?example=ex3 HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "3\r\nabc\r\n0\r\n\r\n"
+      "GET /?example=ex5 HTTP/1.1\r\nHost: a\r\n\r\n"
+      "GET / HTTP/1.1\r\nHost a\r\n\r\n";
+  int cutsRight = 0;
+  std::vector<std::size_t> wrongCuts;
+  for (std::size_t cut = 1; cut < pipeline.size(); ++cut) {
+    Connection c(server.port());
+    c.send(pipeline.substr(0, cut));
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    c.send(pipeline.substr(cut));
+    bool right = true;
+    for (const Expected& e : expected) {
+      const auto r = c.readHttp1(5s, e.head);
+      right = right && r && r->status == 200 && r->body == (e.head ? "" : reference.at(e.target));
+    }
+    const auto bad = c.readHttp1(5s);
+    right = right && bad && bad->status == 400 && c.closedWithin(3s);
+    cutsRight += right;
+    if (!right) wrongCuts.push_back(cut);
+  }
+  std::cout << "pipeline of " << pipeline.size() << " bytes: " << cutsRight << " of "
+            << pipeline.size() - 1 << " cuts answered right";
+  for (std::size_t i = 0; i < std::min<std::size_t>(wrongCuts.size(), 10); ++i) {
+    std::cout << (i ? ", " : "; wrong at ") << wrongCuts[i];
+  }
+  std::cout << "\n";
+  EXPECT_TRUE(wrongCuts.empty());
+}
+
 }  // namespace
 }  // namespace load
