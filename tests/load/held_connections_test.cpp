@@ -1,6 +1,6 @@
-// Ten thousand idle keep-alive connections held open must cost the server nothing but
-// their descriptors: others keep getting whole answers meanwhile, and every held one still
-// answers afterwards.
+// Ten thousand idle keep-alive connections held open, half HTTP/1.1 and half HTTP/2, must
+// cost the server little more than their descriptors and buffers: others keep getting whole answers
+// meanwhile, and every held one still answers afterwards.
 //
 // The held clients live in a child process: both ends of 10 000 loopback connections in
 // one process would need more descriptors than the hard limit allows.
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 
 #include "app_server.hpp"
 #include "connection.hpp"
+#include "http2_frames.hpp"
 #include "pages.hpp"
 #include "process.hpp"
 
@@ -51,27 +53,65 @@ bool readFull(int fd, void* data, std::size_t size, int timeoutMs) {
   return true;
 }
 
+// One held client: every other one speaks HTTP/2, the rest HTTP/1.1 keep-alive.
+class HeldClient {
+ public:
+  HeldClient(std::uint16_t port, bool http2) {
+    if (http2) {
+      http2_.emplace(port);
+      http2_->send(h2::openWide());
+    } else {
+      http1_.emplace(port);
+    }
+  }
+  void ask() {
+    if (http2_) {
+      http2_->send(h2::getRequest(nextStream_, "/"));
+    } else {
+      http1_->send(get("/"));
+    }
+  }
+  std::optional<std::string> answer() {
+    if (http2_) {
+      const std::uint32_t id = nextStream_;
+      nextStream_ += 2;
+      return http2_->awaitBody(id, 10s);
+    }
+    const auto r = http1_->readHttp1(10s);
+    if (!r || r->status != 200) return std::nullopt;
+    return r->body;
+  }
+
+ private:
+  std::optional<Connection> http1_;
+  std::optional<h2::Client> http2_;
+  std::uint32_t nextStream_ = 1;
+};
+
 // The child: opens the connections in batches, each asking for the prompt page once and
-// staying open; reports; waits for the word; asks again on every one.
+// staying open; reports; waits for the word; asks again on every one. Every answer must
+// equal the first.
 [[noreturn]] void holdConnections(int commands, int reports) {
   std::uint16_t port = 0;
   if (!readFull(commands, &port, sizeof port, 10000)) ::_exit(2);
   ChildReport report;
-  std::vector<Connection> held;
+  std::vector<HeldClient> held;
   held.reserve(kHeld);
-  const std::string request = get("/");
+  std::optional<std::string> first;
+  const auto same = [&](const std::optional<std::string>& body) {
+    if (!first) first = body;
+    return body && body == first;
+  };
   try {
     while (held.size() < kHeld) {
-      const std::size_t first = held.size();
+      const std::size_t begin = held.size();
       for (std::size_t i = 0; i < kBatch && held.size() < kHeld; ++i) {
-        held.emplace_back(port);
+        held.emplace_back(port, held.size() % 2 == 1);
         ++report.opened;
-        held.back().send(request);
+        held.back().ask();
       }
-      for (std::size_t i = first; i < held.size(); ++i) {
-        const auto r = held[i].readHttp1(10s);
-        if (r && r->status == 200) ++report.answeredFirst;
-      }
+      for (std::size_t i = begin; i < held.size(); ++i)
+        report.answeredFirst += same(held[i].answer());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "child: %s after %u connections\n", e.what(), report.opened);
@@ -79,11 +119,8 @@ bool readFull(int fd, void* data, std::size_t size, int timeoutMs) {
   (void)!::write(reports, &report, sizeof report);
   char go = 0;
   if (!readFull(commands, &go, 1, 120000)) ::_exit(3);
-  for (auto& c : held) c.send(request);
-  for (auto& c : held) {
-    const auto r = c.readHttp1(10s);
-    if (r && r->status == 200) ++report.answeredAgain;
-  }
+  for (auto& c : held) c.ask();
+  for (auto& c : held) report.answeredAgain += same(c.answer());
   (void)!::write(reports, &report, sizeof report);
   ::_exit(0);
 }
@@ -155,7 +192,7 @@ TEST(HeldConnections, TenThousandIdleKeepAliveConnectionsWhileOthersAreServed) {
     ::waitpid(child, &status, 0);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
 
-    std::cout << "held connections: opened " << report.opened << ", answered once "
+    std::cout << "held connections (half HTTP/2): opened " << report.opened << ", answered once "
               << report.answeredFirst << ", answered again " << report.answeredAgain << "\n"
               << "other clients: " << answered << " answered whole (" << answeredWhileOpening
               << " while the held ones were opened), " << wrong << " not\n"
