@@ -120,6 +120,10 @@ void Client::handle(const Frame& f) {
       }
       Stream& s = streams_[f.stream];
       s.body.append(data);
+      if (returnCredit_ && !f.payload.empty()) {
+        const auto n = static_cast<std::uint32_t>(f.payload.size());
+        connection_.send(windowUpdate(0, n) + windowUpdate(f.stream, n));
+      }
       if (f.flags & kEndStream) s.ended = true;
       break;
     }

@@ -72,6 +72,9 @@ class Client {
   bool sawGoaway() const { return goaway_; }
   // Reads and handles what arrives within `timeout`; false once the connection is closed.
   bool poll(milliseconds timeout) { return pump(timeout) || !connection_.closed(); }
+  // Gives back flow-control credit for every DATA payload read, as a browser with default
+  // windows does, instead of relying on windows opened wide up front.
+  void returnCredit(bool on) { returnCredit_ = on; }
   // Forgets the bodies collected so far, for clients that only watch the connection.
   void dropStreams() { streams_.clear(); }
 
@@ -87,6 +90,7 @@ class Client {
   };
   std::map<std::uint32_t, Stream> streams_;
   bool goaway_ = false;
+  bool returnCredit_ = false;
 };
 
 // GET `path` on stream 1 of a fresh connection: the body, or nullopt.
