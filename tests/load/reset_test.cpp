@@ -85,6 +85,44 @@ TEST_P(ResetMidPage, ServerDropsTheClientAndServesTheRest) {
   EXPECT_EQ(whole, 20);
 }
 
+// Connections that end before their first byte, by close or by reset, in a storm from
+// several threads: each is one accept and one failed first read, nothing more.
+TEST(ConnectionChurn, ConnectionsEndingBeforeAnyByteCostNothing) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 1000;
+  AppServer server(5s);
+  const auto reference = fetchReferences(server.port());
+  const std::size_t rssBefore = residentBytes();
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<int> churned{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kThreads; ++t) {
+    clients.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        Connection c(server.port());
+        if ((i + t) % 2) {
+          c.abort();
+        } else {
+          c.close();
+        }
+        ++churned;
+      }
+    });
+  }
+  for (auto& c : clients) c.join();
+  Connection after(server.port());
+  const auto r = after.send(get("/?example=ex1")) ? after.readHttp1() : std::nullopt;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "churn: " << churned << " connections closed or reset before a byte in " << seconds
+            << " s; RSS " << rssBefore / 1024 << " KiB before, " << residentBytes() / 1024
+            << " KiB after; then "
+            << (r && r->body == reference.at("/?example=ex1") ? "a whole page" : "no page") << "\n";
+  EXPECT_EQ(churned, kThreads * kPerThread);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->body, reference.at("/?example=ex1"));
+}
+
 // The same in HTTP/2 terms: streams cancelled with RST_STREAM while their DATA is going out,
 // the connection kept. Body bytes the server's write still refers to must outlive the
 // stream (the asan build sees it if not), and later streams on it must come out whole.
