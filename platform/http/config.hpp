@@ -16,9 +16,13 @@ inline constexpr std::size_t kMaxHeaderFields = 100;
 inline constexpr unsigned kMaxConcurrentStreams = 100;
 // Pipelined HTTP/1 answers gathered into one write; no more input is read meanwhile.
 inline constexpr std::size_t kMaxQueuedAnswers = 16;
-// Bytes of HTTP/2 frames copied into one write before nghttp2 is told to wait; body
-// bytes are referred to, not copied, and count towards this too so a write stays bounded.
-inline constexpr std::size_t kMaxHttp2WriteBytes = 64 * 1024;
+// HTTP/2 frame bytes nghttp2 makes (headers, control frames) are copied into a write, body
+// bytes are referred to where the body keeps them. A write holds at most this many copied
+// bytes, and at most kMaxHttp2WriteBytes in all, before nghttp2 is told to wait: large
+// writes let the kernel send full segments (a 64 KiB cap cost a fifth of the throughput of
+// large pages), while what a peer that does not read can make us hold stays small.
+inline constexpr std::size_t kMaxHttp2StagedBytes = 64 * 1024;
+inline constexpr std::size_t kMaxHttp2WriteBytes = 4 * 1024 * 1024;
 // After a response that ends the connection, the unread rest the client sent is drained for
 // at most this long so that closing does not reset the connection before it read the answer.
 inline constexpr std::chrono::milliseconds kLingerTime{1000};

@@ -214,7 +214,9 @@ void Http2Session::answer(Stream& stream) {
 ssize_t Http2Session::onSend(nghttp2_session*, const std::uint8_t* data, std::size_t length, int,
                              void* p) {
   Http2Session& self = *sessionOf(p);
-  if (self.queued_ >= kMaxHttp2WriteBytes) return NGHTTP2_ERR_WOULDBLOCK;
+  if (self.queued_ >= kMaxHttp2WriteBytes || self.staged_.size() >= kMaxHttp2StagedBytes) {
+    return NGHTTP2_ERR_WOULDBLOCK;
+  }
   self.segments_.push_back({nullptr, self.staged_.size(), length});
   self.staged_.append(reinterpret_cast<const char*>(data), length);
   self.queued_ += length;
@@ -224,7 +226,9 @@ ssize_t Http2Session::onSend(nghttp2_session*, const std::uint8_t* data, std::si
 int Http2Session::onSendData(nghttp2_session*, nghttp2_frame* frame, const std::uint8_t* framehd,
                              std::size_t length, nghttp2_data_source* source, void* p) {
   Http2Session& self = *sessionOf(p);
-  if (self.queued_ >= kMaxHttp2WriteBytes) return NGHTTP2_ERR_WOULDBLOCK;
+  if (self.queued_ >= kMaxHttp2WriteBytes || self.staged_.size() >= kMaxHttp2StagedBytes) {
+    return NGHTTP2_ERR_WOULDBLOCK;
+  }
   Stream& stream = *static_cast<Stream*>(source->ptr);
   const std::size_t padlen = frame->data.padlen;
   self.segments_.push_back({nullptr, self.staged_.size(), 9});

@@ -29,9 +29,9 @@ struct ServerOptions {
 //   in one gathered write, and nothing more is read from the socket until that write is
 //   done, so a client that sends without reading only fills its own socket buffers.
 // - HTTP/2: at most 100 concurrent streams (SETTINGS_MAX_CONCURRENT_STREAMS), nghttp2's own
-//   limits on header blocks and floods; at most about 64 KiB of frames per write, body bytes
-//   referred to in the body's pieces, and no reading while a write waits and nghttp2 has
-//   more to send, so a peer that never reads cannot make the output grow.
+//   limits on header blocks and floods; per write at most 64 KiB of copied frame bytes and
+//   4 MiB in all, body bytes referred to in the body's pieces, and no reading while a write
+//   waits and nghttp2 has more to send, so a peer that never reads cannot make the output grow.
 // - Time: a connection waiting for a request is closed after idleTimeout without bytes
 //   (HTTP/1: the whole request header must arrive within it; HTTP/2: GOAWAY, then close); a write
 //   that moves no byte for idleTimeout ends its connection; after an answer that closes, unread
