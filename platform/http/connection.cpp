@@ -27,8 +27,8 @@ Protocol detect(std::string_view bytes) {
 
 class Detector : public std::enable_shared_from_this<Detector> {
  public:
-  Detector(boost::asio::ip::tcp::socket socket, const Config& config)
-      : stream_(std::move(socket)), config_(config) {}
+  Detector(boost::asio::ip::tcp::socket socket, const Config& config, TextFiles& files)
+      : stream_(std::move(socket)), config_(config), files_(files) {}
 
   void read() {
     stream_.expires_after(config_.idleTimeout);
@@ -46,7 +46,8 @@ class Detector : public std::enable_shared_from_this<Detector> {
       case Protocol::undecided:
         return read();
       case Protocol::http1:
-        return std::make_shared<Http1Session>(std::move(stream_), std::move(buffer_), config_)
+        return std::make_shared<Http1Session>(std::move(stream_), std::move(buffer_), config_,
+                                              files_)
             ->start();
       case Protocol::http2:
         stream_.expires_never();
@@ -58,14 +59,15 @@ class Detector : public std::enable_shared_from_this<Detector> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   const Config& config_;
+  TextFiles& files_;
 };
 
 }  // namespace
 
-void serveConnection(boost::asio::ip::tcp::socket socket, const Config& config) {
+void serveConnection(boost::asio::ip::tcp::socket socket, const Config& config, TextFiles& files) {
   boost::system::error_code ignored;
   socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-  std::make_shared<Detector>(std::move(socket), config)->read();
+  std::make_shared<Detector>(std::move(socket), config, files)->read();
 }
 
 }  // namespace platform::http

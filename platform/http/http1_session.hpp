@@ -14,6 +14,7 @@
 
 #include "config.hpp"
 #include "encode.hpp"
+#include "text_files.hpp"
 
 namespace platform::http {
 
@@ -26,7 +27,7 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
  public:
   // `buffer` holds bytes already read from the connection.
   Http1Session(boost::beast::tcp_stream stream, boost::beast::flat_buffer buffer,
-               const Config& config);
+               const Config& config, TextFiles& files);
   void start();
 
  private:
@@ -44,6 +45,8 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   void queue(Response response, const Http1Framing& framing);
   void write(Then then);
   void writeSome();
+  bool sendNow(boost::beast::error_code& ec);
+  void advance(std::size_t n);
   void onWrite(boost::beast::error_code ec);
   void failRequest(boost::beast::error_code ec);
   void lingerClose();
@@ -53,6 +56,7 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   const Config& config_;
+  TextFiles& files_;
   std::optional<Parser> parser_;
   boost::beast::error_code headerError_;  // for Then::haveHeader
   std::array<char, 8192> drain_;
@@ -61,6 +65,13 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   std::vector<Response> responses_;
   std::array<std::string, kMaxQueuedAnswers> heads_;
   std::vector<boost::asio::const_buffer> out_;
+  // Beside each buffer of out_: the memory file holding its bytes from `base` on, or -1.
+  struct Source {
+    int fd;
+    const char* base;
+  };
+  std::vector<Source> sources_;
+  bool withFiles_ = false;    // some buffer of out_ goes out with sendfile
   std::size_t outStart_ = 0;  // out_ before this is written
   Then then_ = Then::readHeader;
 };

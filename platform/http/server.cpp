@@ -1,6 +1,8 @@
 #include "platform/http/server.hpp"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdio>
@@ -56,6 +58,38 @@ void runLoop(asio::io_context& context) {
   }
 }
 
+// HTTP/1 hands large texts to the socket with sendfile, which cannot be told MSG_NOSIGNAL: a
+// peer gone mid-body would raise SIGPIPE on the sending thread. The server's threads block
+// it while they serve; the thread that called run() gets its mask back, without a SIGPIPE
+// left pending from the sends, when run() returns.
+class SigpipeBlocked {
+ public:
+  SigpipeBlocked() {
+    sigset_t pipe = pipeSet();
+    pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+  }
+  ~SigpipeBlocked() {
+    if (!sigismember(&old_, SIGPIPE)) {
+      sigset_t pipe = pipeSet();
+      const timespec now{};
+      while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeBlocked(const SigpipeBlocked&) = delete;
+  SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+ private:
+  static sigset_t pipeSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+  }
+  sigset_t old_;
+};
+
 }  // namespace
 
 struct Server::Impl {
@@ -64,6 +98,7 @@ struct Server::Impl {
     const unsigned n = options.threads ? options.threads : cpusInAffinityMask();
     for (unsigned i = 0; i < n; ++i) {
       contexts.push_back(std::make_unique<asio::io_context>(1));
+      files.push_back(std::make_unique<TextFiles>());
       work.emplace_back(contexts.back()->get_executor());
     }
     const Listener listener = listenOn(options.port);
@@ -75,29 +110,32 @@ struct Server::Impl {
 
   void accept() {
     asio::io_context& target = *contexts[next];
+    TextFiles& targetFiles = *files[next];
     next = (next + 1) % contexts.size();
-    acceptor->async_accept(target, [this](boost::system::error_code ec, tcp::socket socket) {
-      if (ec == asio::error::operation_aborted) return;
-      if (outOfResources(ec)) {
-        retry->expires_after(kAcceptRetry);
-        retry->async_wait([this](boost::system::error_code e) {
-          if (!e) accept();
+    acceptor->async_accept(
+        target, [this, &targetFiles](boost::system::error_code ec, tcp::socket socket) {
+          if (ec == asio::error::operation_aborted) return;
+          if (outOfResources(ec)) {
+            retry->expires_after(kAcceptRetry);
+            retry->async_wait([this](boost::system::error_code e) {
+              if (!e) accept();
+            });
+            return;
+          }
+          if (!ec) {
+            const asio::any_io_executor executor = socket.get_executor();
+            asio::post(executor, [this, &targetFiles, s = std::move(socket)]() mutable {
+              serveConnection(std::move(s), config, targetFiles);
+            });
+          }
+          accept();
         });
-        return;
-      }
-      if (!ec) {
-        const asio::any_io_executor executor = socket.get_executor();
-        asio::post(executor, [this, s = std::move(socket)]() mutable {
-          serveConnection(std::move(s), config);
-        });
-      }
-      accept();
-    });
   }
 
   ServerOptions options;
   Handler handler;
   Config config;
+  std::vector<std::unique_ptr<TextFiles>> files;  // one per context, used on its thread only
   // Declared before the acceptor and timer, which belong to the first of them, and after
   // the handler and config, which the sessions they hold refer to.
   std::vector<std::unique_ptr<asio::io_context>> contexts;
@@ -117,6 +155,7 @@ std::uint16_t Server::port() const {
 }
 
 void Server::run() {
+  const SigpipeBlocked blocked;  // the threads started here inherit the mask
   std::vector<std::thread> threads;
   for (std::size_t i = 1; i < impl_->contexts.size(); ++i) {
     threads.emplace_back([context = impl_->contexts[i].get()] { runLoop(*context); });

@@ -30,6 +30,14 @@ const std::shared_ptr<const std::string>& hugeText() {
   return text;
 }
 
+// A large shared text between owned pieces, as a page with a picture is: HTTP/1 sends the
+// shared text with sendfile from a memory file and the pieces around it from memory.
+const std::shared_ptr<const std::string>& bigText() {
+  static const auto text =
+      std::make_shared<const std::string>(testing::patternText(3 * 1024 * 1024 + 17));
+  return text;
+}
+
 // Echoes what the handler saw, so a test can tell the request it answers.
 void app(const Request& request, Responder& responder) {
   if (request.target == "/throw") throw std::runtime_error("drawing failed");
@@ -38,6 +46,10 @@ void app(const Request& request, Responder& responder) {
   r.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
   if (request.target == "/huge") {
     r.body.appendShared(hugeText());
+  } else if (request.target == "/big") {
+    r.body.append("<big>");
+    r.body.appendShared(bigText());
+    r.body.append("</big>");
   } else if (request.target == "/") {
     r.body = Body(kPage);
   } else {
@@ -140,6 +152,40 @@ TEST_F(Http1, HeadSendsTheHeaderFieldsOnly) {
   c.send("HEAD / HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\n");
   expectResponse(c.readResponse(true), kStatusOk, kHtml + "Transfer-Encoding: chunked\r\n\r\n");
   // Any body bytes after the HEAD answer would show up before this response's status line.
+  expectResponse(c.readResponse(), kStatusOk,
+                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+}
+
+TEST_F(Http1, LargeSharedTextsArriveWholeAmongOtherAnswers) {
+  const std::string big = "<big>" + *bigText() + "</big>";
+  const std::string chunkedHead = kHtml + "Transfer-Encoding: chunked\r\n\r\n";
+  Client c(server_.port());
+  c.send(
+      "GET /big HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\nHEAD /big HTTP/1.1\r\n\r\n"
+      "GET /big HTTP/1.1\r\n\r\n");
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked(big));
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked(kPage));
+  expectResponse(c.readResponse(true), kStatusOk, chunkedHead);
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked(big));
+
+  Client old(server_.port());
+  old.send("GET /big HTTP/1.0\r\n\r\n");
+  expectResponse(old.readToClose(), kStatusOk, kHtml + "Connection: close\r\n\r\n" + big);
+}
+
+// sendfile cannot be told MSG_NOSIGNAL: a reset peer must cost its connection, not raise
+// SIGPIPE and end the process.
+TEST_F(Http1, PeersResettingInsideALargeBodyEndOnlyTheirConnections) {
+  for (int i = 0; i < 20; ++i) {
+    Client c(server_.port());
+    c.send("GET /big HTTP/1.1\r\n\r\nGET /big HTTP/1.1\r\n\r\n");
+    char some[4096];
+    ASSERT_GT(::recv(c.fd(), some, sizeof some, 0), 0);
+    const linger reset{1, 0};
+    ::setsockopt(c.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  Client c(server_.port());
+  c.send("GET / HTTP/1.1\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk,
                  kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
 }
