@@ -27,8 +27,8 @@ Protocol detect(std::string_view bytes) {
 
 class Detector : public std::enable_shared_from_this<Detector> {
  public:
-  Detector(boost::asio::ip::tcp::socket socket, const Config& config, TextFiles& files)
-      : stream_(std::move(socket)), config_(config), files_(files) {}
+  Detector(boost::asio::ip::tcp::socket socket, const Config& config, PerThread& thread)
+      : hold_(thread.idle.hold()), stream_(std::move(socket)), config_(config), thread_(thread) {}
 
   void read() {
     stream_.expires_after(config_.idleTimeout);
@@ -47,27 +47,29 @@ class Detector : public std::enable_shared_from_this<Detector> {
         return read();
       case Protocol::http1:
         return std::make_shared<Http1Session>(std::move(stream_), std::move(buffer_), config_,
-                                              files_)
+                                              thread_.files, std::move(hold_))
             ->start();
       case Protocol::http2:
         stream_.expires_never();
-        return std::make_shared<Http2Session>(stream_.release_socket(), std::move(buffer_), config_)
+        return std::make_shared<Http2Session>(stream_.release_socket(), std::move(buffer_), config_,
+                                              std::move(hold_))
             ->start();
     }
   }
 
+  IdleTrim::Hold hold_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   const Config& config_;
-  TextFiles& files_;
+  PerThread& thread_;
 };
 
 }  // namespace
 
-void serveConnection(boost::asio::ip::tcp::socket socket, const Config& config, TextFiles& files) {
+void serveConnection(boost::asio::ip::tcp::socket socket, const Config& config, PerThread& thread) {
   boost::system::error_code ignored;
   socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-  std::make_shared<Detector>(std::move(socket), config, files)->read();
+  std::make_shared<Detector>(std::move(socket), config, thread)->read();
 }
 
 }  // namespace platform::http

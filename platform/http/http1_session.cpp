@@ -24,8 +24,12 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 
 Http1Session::Http1Session(beast::tcp_stream stream, beast::flat_buffer buffer,
-                           const Config& config, TextFiles& files)
-    : stream_(std::move(stream)), buffer_(std::move(buffer)), config_(config), files_(files) {
+                           const Config& config, TextFiles& files, IdleTrim::Hold hold)
+    : hold_(std::move(hold)),
+      stream_(std::move(stream)),
+      buffer_(std::move(buffer)),
+      config_(config),
+      files_(files) {
   responses_.reserve(kMaxQueuedAnswers);
 }
 

@@ -14,6 +14,7 @@
 
 #include "config.hpp"
 #include "encode.hpp"
+#include "idle_trim.hpp"
 #include "text_files.hpp"
 
 namespace platform::http {
@@ -27,7 +28,7 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
  public:
   // `buffer` holds bytes already read from the connection.
   Http1Session(boost::beast::tcp_stream stream, boost::beast::flat_buffer buffer,
-               const Config& config, TextFiles& files);
+               const Config& config, TextFiles& files, IdleTrim::Hold hold);
   void start();
 
  private:
@@ -53,6 +54,7 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   void onLinger(boost::beast::error_code ec);
   void setDrainBuffer();
 
+  IdleTrim::Hold hold_;  // first, so it is let go after the rest is freed
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   const Config& config_;

@@ -38,8 +38,9 @@ nghttp2_nv header(std::string_view name, std::string_view value) {
 }  // namespace
 
 Http2Session::Http2Session(asio::ip::tcp::socket socket, boost::beast::flat_buffer received,
-                           const Config& config)
-    : socket_(std::move(socket)),
+                           const Config& config, IdleTrim::Hold hold)
+    : hold_(std::move(hold)),
+      socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       received_(std::move(received)),
       config_(config) {

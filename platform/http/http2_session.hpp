@@ -15,6 +15,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 
 #include "config.hpp"
+#include "idle_trim.hpp"
 
 namespace platform::http {
 
@@ -28,7 +29,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
  public:
   // `received` holds the first bytes read, the connection preface among them.
   Http2Session(boost::asio::ip::tcp::socket socket, boost::beast::flat_buffer received,
-               const Config& config);
+               const Config& config, IdleTrim::Hold hold);
   ~Http2Session();
   Http2Session(const Http2Session&) = delete;
   Http2Session& operator=(const Http2Session&) = delete;
@@ -70,6 +71,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   void close();
   std::size_t queuedBytes() const { return queued_; }
 
+  IdleTrim::Hold hold_;  // first, so it is let go after the rest is freed
   boost::asio::ip::tcp::socket socket_;
   boost::asio::steady_timer timer_;
   boost::beast::flat_buffer received_;

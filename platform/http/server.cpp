@@ -98,7 +98,7 @@ struct Server::Impl {
     const unsigned n = options.threads ? options.threads : cpusInAffinityMask();
     for (unsigned i = 0; i < n; ++i) {
       contexts.push_back(std::make_unique<asio::io_context>(1));
-      files.push_back(std::make_unique<TextFiles>());
+      perThread.push_back(std::make_unique<PerThread>());
       work.emplace_back(contexts.back()->get_executor());
     }
     const Listener listener = listenOn(options.port);
@@ -110,10 +110,10 @@ struct Server::Impl {
 
   void accept() {
     asio::io_context& target = *contexts[next];
-    TextFiles& targetFiles = *files[next];
+    PerThread& targetThread = *perThread[next];
     next = (next + 1) % contexts.size();
     acceptor->async_accept(
-        target, [this, &targetFiles](boost::system::error_code ec, tcp::socket socket) {
+        target, [this, &targetThread](boost::system::error_code ec, tcp::socket socket) {
           if (ec == asio::error::operation_aborted) return;
           if (outOfResources(ec)) {
             retry->expires_after(kAcceptRetry);
@@ -124,8 +124,8 @@ struct Server::Impl {
           }
           if (!ec) {
             const asio::any_io_executor executor = socket.get_executor();
-            asio::post(executor, [this, &targetFiles, s = std::move(socket)]() mutable {
-              serveConnection(std::move(s), config, targetFiles);
+            asio::post(executor, [this, &targetThread, s = std::move(socket)]() mutable {
+              serveConnection(std::move(s), config, targetThread);
             });
           }
           accept();
@@ -135,7 +135,7 @@ struct Server::Impl {
   ServerOptions options;
   Handler handler;
   Config config;
-  std::vector<std::unique_ptr<TextFiles>> files;  // one per context, used on its thread only
+  std::vector<std::unique_ptr<PerThread>> perThread;  // one per context, used on its thread only
   // Declared before the acceptor and timer, which belong to the first of them, and after
   // the handler and config, which the sessions they hold refer to.
   std::vector<std::unique_ptr<asio::io_context>> contexts;
