@@ -1,5 +1,9 @@
 #include "http2_session.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -24,6 +28,8 @@ struct Http2Session::Stream {
 };
 
 namespace {
+
+constexpr std::size_t kCorkBytes = 256 * 1024;
 
 Http2Session* sessionOf(void* p) {
   return static_cast<Http2Session*>(p);
@@ -92,6 +98,10 @@ void Http2Session::flush() {
     out_.emplace_back(s.external ? s.external : staged_.data() + s.offset, s.size);
   }
   writing_ = true;
+  // A large write goes out corked: the kernel then sends only full segments until the
+  // write ends, instead of a short one at every sendmsg boundary (asio sends 64 buffers at
+  // a time). That took a sixth off the CPU time of the ex6 page.
+  if (queued_ >= kCorkBytes) setCork(true);
   retiredInFlight_ = std::move(retiring_);
   retiring_.clear();
   asio::async_write(socket_, out_,
@@ -102,6 +112,7 @@ void Http2Session::flush() {
 
 void Http2Session::onWrite(boost::system::error_code ec) {
   writing_ = false;
+  if (corked_) setCork(false);
   staged_.clear();
   segments_.clear();
   queued_ = 0;
@@ -112,6 +123,12 @@ void Http2Session::onWrite(boost::system::error_code ec) {
   touch();
   flush();
   maybeRead();
+}
+
+void Http2Session::setCork(bool on) {
+  const int value = on ? 1 : 0;
+  ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+  corked_ = on;
 }
 
 void Http2Session::maybeRead() {

@@ -62,6 +62,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   bool receive(const char* data, std::size_t size);
   void answer(Stream& stream);
   void flush();
+  void setCork(bool on);
   void maybeRead();
   void onRead(boost::system::error_code ec, std::size_t n);
   void onWrite(boost::system::error_code ec);
@@ -84,6 +85,7 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   bool goingAway_ = false;
   bool peerDone_ = false;  // it closed its side: nothing more to read
   bool closed_ = false;
+  bool corked_ = false;  // TCP_CORK set for the write under way
   std::array<char, 16384> readBuffer_;
   std::string staged_;
   std::vector<Segment> segments_;
