@@ -14,14 +14,15 @@ if(GE_SANITIZE)
   target_link_options(ge_options INTERFACE -fsanitize=${GE_SANITIZE})
 endif()
 
-# Adds a GoogleTest executable NAME built from SOURCES and linked to LIBS.
+# Adds a GoogleTest executable NAME built from SOURCES and linked to LIBS; every test found
+# in it gets the LABEL (default "unit") and the ctest PROPERTIES given (name value ...).
 function(ge_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main ge::options)
   set(labels unit)
   if(T_LABEL)
     set(labels ${T_LABEL})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}" ${T_PROPERTIES})
 endfunction()
