@@ -10,8 +10,6 @@
 
 namespace Draw::internal {
 
-using platform::markup::Attribute;
-
 // x modulo 256 with the sign of the divisor: always 0..255.
 constexpr std::int64_t reduce(std::int64_t x) {
   const std::int64_t r = x % 256;

@@ -65,12 +65,6 @@ class Body {
     pieces_.emplace_back(std::move(text));
   }
 
-  // Makes room for `n` more bytes in the piece that `append` fills next.
-  void reserve(std::size_t n) {
-    std::string& tail = ownedTail();
-    tail.reserve(tail.size() + n);
-  }
-
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const std::vector<Piece>& pieces() const { return pieces_; }
