@@ -145,8 +145,9 @@ TEST_P(Http2Abuse, ServerEndsTheConnectionAndServesOthers) {
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     attackers.emplace_back([&, i] { outcomes[i] = attackOnce(server.port(), attack); });
   }
-  // Peak memory is while the attackers are at it; sample it.
-  std::size_t rssPeak = residentBytes();
+  // Peak memory is while the attackers are at it; sample it. The resident set can shrink
+  // below its starting figure meanwhile, so the peak starts there and never reads lower.
+  std::size_t rssPeak = std::max(rssBefore, residentBytes());
   std::atomic<bool> attacking{true};
   std::thread sampler([&] {
     while (attacking) {
