@@ -102,7 +102,9 @@ TEST(AcceptLimit, WaitsForDescriptorsWithoutSpinningAndServesTheWaitingLater) {
   // Freeing descriptors lets it accept the others.
   for (int i = 0; i < kClients / 2; ++i) clients[i].reset();
   for (int i = kClients / 2; i < kClients; ++i) {
-    const std::string target = "/" + std::to_string(i);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "/" + std::to_string(i).
+    std::string target = "/";
+    target += std::to_string(i);
     EXPECT_NE(clients[i]->readResponse().find(target + "\r\n0\r\n\r\n"), std::string::npos)
         << "client " << i << " was not served";
     clients[i].reset();

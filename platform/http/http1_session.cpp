@@ -10,6 +10,7 @@
 #include <span>
 
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/rfc7230.hpp>
@@ -22,6 +23,11 @@ namespace platform::http {
 
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
+
+namespace {
+// What one read between requests asks for: the start of a request line, or all of a small one.
+constexpr std::size_t kReadSize = 4096;
+}  // namespace
 
 Http1Session::Http1Session(beast::tcp_stream stream, beast::flat_buffer buffer,
                            const Config& config, TextFiles& files, IdleTrim::Hold hold)
@@ -43,14 +49,41 @@ void Http1Session::newParser() {
   parser_->body_limit(boost::none);
 }
 
+// Line ends before a request line are passed over: some clients send one after a body they
+// have already framed. The buffer then starts at the request line or is empty.
+void Http1Session::dropLeadingLineEnds() {
+  const auto bytes = static_cast<const char*>(buffer_.data().data());
+  std::size_t n = 0;
+  while (n < buffer_.size() && (bytes[n] == '\r' || bytes[n] == '\n')) ++n;
+  buffer_.consume(n);
+}
+
+// One deadline for the whole header section, empty lines before it included, so a client
+// that trickles bytes cannot hold the connection past it.
 void Http1Session::readHeader() {
   newParser();
-  resumeHeader();
+  stream_.expires_after(config_.idleTimeout);
+  skipEmptyLines();
+}
+
+void Http1Session::skipEmptyLines() {
+  dropLeadingLineEnds();
+  if (buffer_.size() > 0) return parseHeader();
+  stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, kReadSize)),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (ec) return;  // closed, reset or timed out between requests
+                            self->buffer_.commit(n);
+                            self->skipEmptyLines();
+                          });
 }
 
 // Goes on with the parser as it is: a header begun in the buffer is kept, not parsed anew.
 void Http1Session::resumeHeader() {
   stream_.expires_after(config_.idleTimeout);
+  parseHeader();
+}
+
+void Http1Session::parseHeader() {
   bhttp::async_read_header(
       stream_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
@@ -119,6 +152,7 @@ void Http1Session::answer() {
   }
   queue(std::move(response), framing);
   if (close) return write(Then::close);
+  dropLeadingLineEnds();
   if (responses_.size() == kMaxQueuedAnswers || buffer_.size() == 0) {
     return write(Then::readHeader);
   }

@@ -37,8 +37,11 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   enum class Then { readHeader, resumeHeader, haveHeader, close };
 
   void newParser();
+  void dropLeadingLineEnds();
   void readHeader();
+  void skipEmptyLines();
   void resumeHeader();
+  void parseHeader();
   void onHeader(boost::beast::error_code ec);
   void readBody();
   void onBody(boost::beast::error_code ec);

@@ -147,6 +147,38 @@ TEST_F(Http1, APipelinedRequestSplitAcrossReadsIsCompletedLater) {
   expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /b"));
 }
 
+// Some clients end a body with an extra line end; it must not turn the next request into a 400.
+TEST_F(Http1, EmptyLinesBeforeARequestLineArePassedOver) {
+  Client c(server_.port());
+  const std::string chunkedHead = kHtml + "Transfer-Encoding: chunked\r\n\r\n";
+  c.send(
+      "\r\n\nGET /a HTTP/1.1\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 2\r\n\r\nab\r\n"
+      "GET /c HTTP/1.1\r\n\r\n");
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /a"));
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("POST /b"));
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /c"));
+  // The line ends on their own, read while nothing else is in the buffer.
+  c.send("\r\n");
+  std::this_thread::sleep_for(50ms);
+  c.send("\r\n");
+  std::this_thread::sleep_for(50ms);
+  c.send("GET /d HTTP/1.1\r\n\r\n");
+  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /d"));
+}
+
+TEST(Http1Idle, EmptyLinesDoNotHoldTheConnectionPastTheHeaderDeadline) {
+  RunningServer server(app, 300ms);
+  Client c(server.port());
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  for (int i = 0; i < 20 && !closed; ++i) {
+    ::send(c.fd(), "\r\n", 2, MSG_NOSIGNAL);
+    closed = c.closedWithin(100ms);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+}
+
 TEST_F(Http1, HeadSendsTheHeaderFieldsOnly) {
   Client c(server_.port());
   c.send("HEAD / HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\n");

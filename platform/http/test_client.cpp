@@ -1,7 +1,5 @@
 #include "test_client.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "common/loopback.hpp"
 
 namespace platform::http::testing {
 
@@ -23,29 +23,14 @@ RunningServer::~RunningServer() {
   thread_.join();
 }
 
-Client::Client(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  if (fd_ < 0) throw std::system_error(errno, std::system_category(), "socket");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    const int e = errno;
-    ::close(fd_);
-    throw std::system_error(e, std::system_category(), "connect");
-  }
-}
+Client::Client(std::uint16_t port) : fd_(testcommon::connectLoopback(port)) {}
 
 Client::~Client() {
   ::close(fd_);
 }
 
 void Client::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0) throw std::system_error(errno, std::system_category(), "send");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  testcommon::sendAll(fd_, bytes);
 }
 
 void Client::shutdownSend() {
@@ -132,17 +117,6 @@ std::string chunked(std::string_view text) {
   std::snprintf(size, sizeof size, "%zx\r\n", text.size());
   return text.empty() ? std::string("0\r\n\r\n")
                       : std::string(size) + std::string(text) + "\r\n0\r\n\r\n";
-}
-
-std::string runCommand(const std::string& command, int& status) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("popen failed: " + command);
-  std::string out;
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-  status = ::pclose(pipe);
-  return out;
 }
 
 std::string patternText(std::size_t size) {

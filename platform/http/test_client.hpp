@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "common/command.hpp"
 #include "platform/http/server.hpp"
 
 namespace platform::http::testing {
@@ -55,8 +56,7 @@ class Client {
 // The exact bytes of `text` as one HTTP/1.1 chunk and the last chunk.
 std::string chunked(std::string_view text);
 
-// Runs a shell command; its standard output, and its exit status in `status`.
-std::string runCommand(const std::string& command, int& status);
+using testcommon::runCommand;
 
 // `size` bytes that are not a repeat of a short pattern, so slips and reorderings show.
 std::string patternText(std::size_t size);

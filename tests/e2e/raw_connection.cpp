@@ -1,7 +1,5 @@
 #include "raw_connection.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/loopback.hpp"
 #include "server_process.hpp"
 
 namespace e2e {
@@ -40,31 +39,15 @@ std::size_t parseHex(std::string_view s) {
 }  // namespace
 
 RawConnection::RawConnection(std::chrono::milliseconds budget)
-    : deadline_(std::chrono::steady_clock::now() + budget) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "socket");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(kPort);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    const int err = errno;
-    ::close(fd_);
-    throw std::system_error(err, std::generic_category(), "connect 127.0.0.1:8000");
-  }
-}
+    : fd_(testcommon::connectLoopback(kPort)),
+      deadline_(std::chrono::steady_clock::now() + budget) {}
 
 RawConnection::~RawConnection() {
   ::close(fd_);
 }
 
 void RawConnection::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), "send");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  testcommon::sendAll(fd_, bytes);
 }
 
 bool RawConnection::fill() {

@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "app_server.hpp"
+#include "common/command.hpp"
 #include "connection.hpp"
 #include "http2_frames.hpp"
 #include "pages.hpp"
 #include "process.hpp"
-#include "subprocess.hpp"
 
 namespace load {
 namespace {
@@ -75,7 +75,7 @@ LoadRun runH2load(std::uint16_t port, bool http1, std::size_t requests, std::siz
     command += " 'http://127.0.0.1:" + std::to_string(port) + t + "'";
   }
   LoadRun run;
-  run.output = runCommand(command, run.status);
+  run.output = testcommon::runCommand(command + " 2>&1", run.status);
   run.requests = requests;
   run.succeeded = numberBefore(run.output, " succeeded");
   run.failed = numberBefore(run.output, " failed");

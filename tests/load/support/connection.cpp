@@ -1,7 +1,5 @@
 #include "connection.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <charconv>
 #include <system_error>
 #include <utility>
+
+#include "common/loopback.hpp"
 
 namespace load {
 namespace {
@@ -44,24 +44,7 @@ std::optional<std::string_view> field(std::string_view head, std::string_view na
 }  // namespace
 
 Connection::Connection(std::uint16_t port, int receiveBuffer)
-    : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  if (fd_ < 0) throw std::system_error(errno, std::system_category(), "socket");
-  if (receiveBuffer > 0) {
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  // A blocking connect on loopback ends at once: accepted into the backlog or refused.
-  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    const int e = errno;
-    ::close(fd_);
-    throw std::system_error(e, std::system_category(), "connect");
-  }
-  const int one = 1;
-  ::setsockopt(fd_, IPPROTO_TCP, 1 /* TCP_NODELAY */, &one, sizeof one);
-}
+    : fd_(testcommon::connectLoopback(port, receiveBuffer)) {}
 
 Connection::Connection(Connection&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),

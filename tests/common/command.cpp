@@ -1,12 +1,12 @@
-#include "subprocess.hpp"
+#include "command.hpp"
 
 #include <cstdio>
 #include <stdexcept>
 
-namespace load {
+namespace testcommon {
 
 std::string runCommand(const std::string& command, int& status) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("popen failed: " + command);
   std::string out;
   char chunk[65536];
@@ -16,4 +16,4 @@ std::string runCommand(const std::string& command, int& status) {
   return out;
 }
 
-}  // namespace load
+}  // namespace testcommon
