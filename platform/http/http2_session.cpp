@@ -168,7 +168,7 @@ void Http2Session::touch() {
 
 void Http2Session::waitTimer() {
   timerWaiting_ = true;
-  timer_.expires_at(deadline_);
+  timer_.expires_at(std::min(deadline_, headerDeadline_));
   timer_.async_wait([self = shared_from_this()](boost::system::error_code) {
     self->timerWaiting_ = false;
     self->onTimer();
@@ -177,9 +177,11 @@ void Http2Session::waitTimer() {
 
 void Http2Session::onTimer() {
   if (closed_) return;
-  if (std::chrono::steady_clock::now() < deadline_) return waitTimer();
+  const auto now = std::chrono::steady_clock::now();
+  if (now < deadline_ && now < headerDeadline_) return waitTimer();
   if (goingAway_ || writing_) return close();  // the peer does not read or left
   goingAway_ = true;
+  headerDeadline_ = kNoDeadline;
   nghttp2_session_terminate_session(session_, NGHTTP2_NO_ERROR);
   deadline_ = std::chrono::steady_clock::now() + std::min(config_.idleTimeout, kLingerTime);
   waitTimer();
@@ -287,8 +289,10 @@ ssize_t Http2Session::onReadData(nghttp2_session*, std::int32_t, std::uint8_t*, 
 }
 
 int Http2Session::onBeginHeaders(nghttp2_session* session, const nghttp2_frame* frame, void* p) {
-  if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
   Http2Session& self = *sessionOf(p);
+  // The timer, waiting for the idle deadline, which is no earlier, sees this when it wakes.
+  self.headerDeadline_ = std::chrono::steady_clock::now() + self.config_.idleTimeout;
+  if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
   auto stream = std::make_unique<Stream>();
   stream->id = frame->hd.stream_id;
   nghttp2_session_set_stream_user_data(session, stream->id, stream.get());
@@ -311,6 +315,9 @@ int Http2Session::onHeader(nghttp2_session* session, const nghttp2_frame* frame,
 }
 
 int Http2Session::onFrameRecv(nghttp2_session* session, const nghttp2_frame* frame, void* p) {
+  // No frame can come between the parts of a header block, so any whole frame ends one:
+  // a HEADERS frame is reported once its block is complete.
+  sessionOf(p)->headerDeadline_ = kNoDeadline;
   const bool requestDone = (frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA) &&
                            (frame->hd.flags & NGHTTP2_FLAG_END_STREAM);
   if (!requestDone) return 0;

@@ -79,6 +79,10 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   const Config& config_;
   nghttp2_session* session_ = nullptr;
   std::chrono::steady_clock::time_point deadline_;
+  // Set while a header block is being received: it must be complete by then, as an HTTP/1
+  // header section must, so a peer that trickles one cannot hold the connection open.
+  std::chrono::steady_clock::time_point headerDeadline_ = kNoDeadline;
+  static constexpr auto kNoDeadline = std::chrono::steady_clock::time_point::max();
   bool timerWaiting_ = false;
   bool reading_ = false;
   bool writing_ = false;

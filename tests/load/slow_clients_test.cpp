@@ -1,6 +1,7 @@
 // Slow but live clients against a short idle timeout. One that reads a big page slowly,
 // never pausing long, is making progress and must get all of it. One that trickles a
-// request that never completes is not, and must be dropped about when the timeout says.
+// request header that never completes is not, and must be dropped about when the timeout
+// says.
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -66,28 +67,42 @@ INSTANTIATE_TEST_SUITE_P(Protocols, SlowClients,
                          ::testing::Values(Protocol{"http1", false}, Protocol{"http2", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// An HTTP/1 request header sent a byte every 100 ms and never finished: the whole header
-// must arrive within the idle timeout, however busy the trickle. (HTTP/2 counts any bytes
-// as activity, so there a trickle holds its connection; see the server's header.)
-TEST(SlowHttp1Client, TricklingRequestIsDroppedAtTheIdleTimeout) {
+class TricklingClients : public ::testing::TestWithParam<Protocol> {};
+
+// A request header that keeps arriving a byte every 100 ms and is never finished: the
+// whole of it must arrive within the idle timeout, however busy the trickle. On HTTP/2 it
+// is a header block of one HEADERS frame whose first fields come at once.
+TEST_P(TricklingClients, AreDroppedAtTheIdleTimeout) {
   AppServer server(kIdle);
   Connection c(server.port());
-  const std::string request = "GET / HTTP/1.1\r\nHost: a\r\nX-Slow: " + std::string(4000, 'x');
-  const auto started = Clock::now();
+  std::string header = "GET / HTTP/1.1\r\nHost: a\r\nX-Slow: " + std::string(4000, 'x');
   std::size_t sent = 0;
-  while (sent < request.size() && Clock::now() - started < 6 * kIdle) {
-    if (c.sendNow(std::string_view(request).substr(sent, 1)) != 1) break;
+  if (GetParam().http2) {
+    std::string block = h2::requestBlock("/");
+    const std::size_t first = block.size();
+    for (int i = 0; i < 400; ++i) h2::literal(block, "x-slow", "1");
+    header = h2::frame(h2::kHeaders, h2::kEndStream, 1, block);
+    sent = 9 + first;
+    ASSERT_TRUE(c.send(h2::openWide() + header.substr(0, sent)));
+  }
+  const auto started = Clock::now();
+  while (sent < header.size() && Clock::now() - started < 6 * kIdle) {
+    if (c.sendNow(std::string_view(header).substr(sent, 1)) != 1) break;
     ++sent;
     if (c.closedWithin(100ms)) break;
   }
   const bool closed = c.closedWithin(100ms);
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  std::cout << "trickle: " << sent << " bytes sent, " << (closed ? "dropped" : "still open")
-            << " after " << seconds << " s\n";
+  std::cout << GetParam().name << " trickle: " << sent << " of " << header.size() << " bytes sent, "
+            << (closed ? "dropped" : "still open") << " after " << seconds << " s\n";
   EXPECT_TRUE(closed);
   EXPECT_GE(seconds, 0.9 * std::chrono::duration<double>(kIdle).count());
   EXPECT_LT(seconds, std::chrono::duration<double>(kIdle).count() + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Protocols, TricklingClients,
+                         ::testing::Values(Protocol{"http1", false}, Protocol{"http2", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace load

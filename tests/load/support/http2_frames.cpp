@@ -13,15 +13,6 @@ std::uint32_t get32(std::string_view s) {
   return v;
 }
 
-// A literal field without indexing and with a literal name; lengths below 127 only.
-void literal(std::string& out, std::string_view name, std::string_view value) {
-  out.push_back(0x00);
-  out.push_back(static_cast<char>(name.size()));
-  out.append(name);
-  out.push_back(static_cast<char>(value.size()));
-  out.append(value);
-}
-
 }  // namespace
 
 std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
@@ -59,6 +50,14 @@ std::string rstStream(std::uint32_t stream, std::uint32_t code) {
   std::string payload;
   put32(payload, code);
   return frame(kRstStream, 0, stream, payload);
+}
+
+void literal(std::string& out, std::string_view name, std::string_view value) {
+  out.push_back(0x00);
+  out.push_back(static_cast<char>(name.size()));
+  out.append(name);
+  out.push_back(static_cast<char>(value.size()));
+  out.append(value);
 }
 
 std::string requestBlock(std::string_view path) {

@@ -42,6 +42,9 @@ std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
 std::string settings(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> entries = {});
 std::string windowUpdate(std::uint32_t stream, std::uint32_t increment);
 std::string rstStream(std::uint32_t stream, std::uint32_t code = 0x8 /* CANCEL */);
+// Appends an HPACK literal field without indexing and with a literal name; both lengths
+// below 127.
+void literal(std::string& out, std::string_view name, std::string_view value);
 // The HPACK block of a GET for `path` (http scheme, authority 127.0.0.1; nghttp2 rejects a request
 // with neither :authority nor host), literal fields only, so
 // it never depends on a dynamic table.

@@ -33,10 +33,11 @@ struct ServerOptions {
 //   4 MiB in all, body bytes referred to in the body's pieces, and no reading while a write
 //   waits and nghttp2 has more to send, so a peer that never reads cannot make the output grow.
 // - Time: a connection waiting for a request is closed after idleTimeout without bytes
-//   (HTTP/1: the whole request header must arrive within it; HTTP/2: GOAWAY, then close); a write
-//   that moves no byte for idleTimeout ends its connection; after an answer that closes, unread
-//   input is drained for at most 1 s so the close does not reset the answer away. Out of
-//   descriptors, accepting pauses 50 ms at a time.
+//   (HTTP/2: GOAWAY, then close); a request header section (HTTP/1) or header block (HTTP/2)
+//   begun must be complete within idleTimeout, so bytes trickled into it do not hold the
+//   connection; a write that moves no byte for idleTimeout ends its connection; after an
+//   answer that closes, unread input is drained for at most 1 s so the close does not reset
+//   the answer away. Out of descriptors, accepting pauses 50 ms at a time.
 // - Signals: writes use MSG_NOSIGNAL (Asio does), so a vanished peer raises no SIGPIPE.
 class Server {
  public:
