@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "test_support.hpp"
 
 namespace {
@@ -9,7 +11,9 @@ namespace {
 using namespace ExamplesDraw;
 using namespace ExamplesDraw::testing;
 
-std::string text(const Draw::MarkupTree& m) { return platform::markup::toString(m); }
+std::string text(const Draw::MarkupTree& m) {
+  return platform::markup::toString(m);
+}
 
 struct PictureCase {
   const char* name;
@@ -20,6 +24,11 @@ struct PictureCase {
   std::string firstFill;
   std::string lastFill;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const PictureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Picture : public ::testing::TestWithParam<PictureCase> {};
 
@@ -41,7 +50,8 @@ TEST_P(Picture, BuiltOnceAndTheSameTreeEachTime) {
   EXPECT_EQ(text(c.picture()), text(c.picture()));
 }
 
-const char* const kSquare = "<svg width=\"1000\" height=\"1000\"><g transform=\"translate(500 500)\">";
+const char* const kSquare =
+    "<svg width=\"1000\" height=\"1000\"><g transform=\"translate(500 500)\">";
 
 INSTANTIATE_TEST_SUITE_P(
     All, Picture,
@@ -70,8 +80,7 @@ TEST(Ex4, BackgroundThenTwelveStars) {
   EXPECT_EQ(shapes[0].points, "-500,-300 500,-300 500,300 -500,300");
   EXPECT_EQ(text(ex4()).find("<polygon points=\"-500,-300 500,-300 500,300 -500,300\" "
                              "stroke-width=\"1\" stroke=\"rgb(0,0,255)\" fill=\"rgb(0,0,255)\" />"),
-            std::string(
-                "<svg width=\"1000\" height=\"600\"><g transform=\"translate(500 300)\">")
+            std::string("<svg width=\"1000\" height=\"600\"><g transform=\"translate(500 300)\">")
                 .size());
   for (std::size_t i = 1; i < shapes.size(); ++i) {
     EXPECT_EQ(shapes[i].points, "0,-30 18,24 -29,-9 29,-9 -18,24");

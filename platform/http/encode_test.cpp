@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "date.hpp"
@@ -39,6 +40,11 @@ struct EncodeCase {
   std::string body;
   std::string expected;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EncodeHttp1 : public ::testing::TestWithParam<EncodeCase> {};
 

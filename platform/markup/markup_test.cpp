@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -22,6 +23,11 @@ struct WriteCase {
   Markup tree;
   const char* text;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class WriteTest : public testing::TestWithParam<WriteCase> {};
 
@@ -61,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Markup, BodyModeDropsControlCharactersButKeepsTabsAndLineBreaks) {
-  const Markup m = el("p", {{"title", std::string("a\x01\tb\x7f", 5)}},
-                      Markup::text("x\0y\r\nz\x1f\xc3\xa9"s));
+  const Markup m =
+      el("p", {{"title", std::string("a\x01\tb\x7f", 5)}}, Markup::text("x\0y\r\nz\x1f\xc3\xa9"s));
   EXPECT_EQ(toString(m, Mode::Body), "<p title=\"a\tb\">xy\r\nz\xc3\xa9</p>");
   EXPECT_EQ(toString(m, Mode::Keep), "<p title=\"a\x01\tb\x7f\">x\0y\r\nz\x1f\xc3\xa9</p>"s);
 }
@@ -124,7 +130,8 @@ TEST(Markup, DeeplyNestedGroupsWriteAndFreeWithoutRecursion) {
   Markup m = el("polygon");
   for (int i = 0; i < kDepth; ++i) m = el("g", {}, m);
   const std::string text = toString(m);
-  EXPECT_EQ(text.size(), kDepth * std::string("<g></g>").size() + std::string("<polygon />").size());
+  EXPECT_EQ(text.size(),
+            kDepth * std::string("<g></g>").size() + std::string("<polygon />").size());
   EXPECT_EQ(text.substr(0, 6), "<g><g>");
 }
 

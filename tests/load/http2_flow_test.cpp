@@ -3,6 +3,7 @@
 // and resumes on every window; each stream must still come out whole, in any interleaving.
 #include <chrono>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,11 @@ struct Reader {
   const char* name;
   milliseconds pause;  // between reads, so the windows run dry
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const Reader& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Http2FlowControl : public ::testing::TestWithParam<Reader> {};
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,11 @@ struct ResetCase {
   const char* name;
   bool http2;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const ResetCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ResetMidPage : public ::testing::TestWithParam<ResetCase> {};
 

@@ -4,6 +4,7 @@
 // says.
 #include <chrono>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,11 @@ struct Protocol {
   const char* name;
   bool http2;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const Protocol& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SlowClients : public ::testing::TestWithParam<Protocol> {};
 
