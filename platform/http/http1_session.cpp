@@ -68,7 +68,7 @@ void Http1Session::readHeader() {
 
 void Http1Session::skipEmptyLines() {
   dropLeadingLineEnds();
-  if (buffer_.size() > 0) return parseHeader();
+  if (buffer_.size() > 0) return parseBuffered();
   stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, kReadSize)),
                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                             if (ec) return;  // closed, reset or timed out between requests
@@ -81,6 +81,15 @@ void Http1Session::skipEmptyLines() {
 void Http1Session::resumeHeader() {
   stream_.expires_after(config_.idleTimeout);
   parseHeader();
+}
+
+// Most headers are whole in what one read brought: parsed here at once, they are answered
+// without another trip through the event loop.
+void Http1Session::parseBuffered() {
+  beast::error_code ec;
+  buffer_.consume(parser_->put(buffer_.data(), ec));
+  if (ec == bhttp::error::need_more) return parseHeader();
+  onHeader(ec);
 }
 
 void Http1Session::parseHeader() {

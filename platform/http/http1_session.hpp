@@ -41,6 +41,7 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   void readHeader();
   void skipEmptyLines();
   void resumeHeader();
+  void parseBuffered();
   void parseHeader();
   void onHeader(boost::beast::error_code ec);
   void readBody();
