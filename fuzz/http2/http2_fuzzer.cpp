@@ -10,34 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/http2_wire.hpp"
 #include "loopback.hpp"
 
 namespace {
 
 std::unique_ptr<fuzz::LoopbackServer> server;
 
-constexpr std::string_view kPreface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
-
-void frameHeader(std::string& out, std::size_t length, std::uint8_t type, std::uint8_t flags,
-                 std::uint32_t stream) {
-  out.push_back(static_cast<char>(length >> 16));
-  out.push_back(static_cast<char>(length >> 8));
-  out.push_back(static_cast<char>(length));
-  out.push_back(static_cast<char>(type));
-  out.push_back(static_cast<char>(flags));
-  out.push_back(static_cast<char>(stream >> 24));
-  out.push_back(static_cast<char>(stream >> 16));
-  out.push_back(static_cast<char>(stream >> 8));
-  out.push_back(static_cast<char>(stream));
-}
-
-void literal(std::string& out, std::string_view name, std::string_view value) {
-  out.push_back(0x00);
-  out.push_back(static_cast<char>(name.size()));
-  out.append(name);
-  out.push_back(static_cast<char>(value.size()));
-  out.append(value);
-}
+using testcommon::h2wire::appendFrameHeader;
+using testcommon::h2wire::appendLiteral;
+using testcommon::h2wire::kPreface;
 
 // Records of [kind, flags, stream, length, payload...]: kind 0-9 is that frame type with the
 // payload as given; 10 is a GET whose path is "/" and the payload, as a valid HPACK block.
@@ -53,14 +35,14 @@ std::string frames(std::string_view in) {
     in.remove_prefix(4 + length);
     if (kind == 10) {
       std::string block;
-      literal(block, ":method", "GET");
-      literal(block, ":scheme", "http");
-      literal(block, ":authority", "a");
-      literal(block, ":path", "/" + std::string(payload.substr(0, 100)));
-      frameHeader(out, block.size(), 0x1, flags, stream);
+      appendLiteral(block, ":method", "GET");
+      appendLiteral(block, ":scheme", "http");
+      appendLiteral(block, ":authority", "a");
+      appendLiteral(block, ":path", "/" + std::string(payload.substr(0, 100)));
+      appendFrameHeader(out, block.size(), 0x1, flags, stream);
       out += block;
     } else {
-      frameHeader(out, payload.size(), kind, flags, stream);
+      appendFrameHeader(out, payload.size(), kind, flags, stream);
       out.append(payload);
     }
   }

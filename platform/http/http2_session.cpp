@@ -290,8 +290,9 @@ ssize_t Http2Session::onReadData(nghttp2_session*, std::int32_t, std::uint8_t*, 
 
 int Http2Session::onBeginHeaders(nghttp2_session* session, const nghttp2_frame* frame, void* p) {
   Http2Session& self = *sessionOf(p);
-  // The timer, waiting for the idle deadline, which is no earlier, sees this when it wakes.
-  self.headerDeadline_ = std::chrono::steady_clock::now() + self.config_.idleTimeout;
+  // The read that brought this frame has just moved the idle deadline: the block must be
+  // whole by then too. The timer waits for no later a time, so it sees this when it wakes.
+  self.headerDeadline_ = self.deadline_;
   if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
   auto stream = std::make_unique<Stream>();
   stream->id = frame->hd.stream_id;

@@ -76,6 +76,8 @@ void expectResponse(const std::string& got, const std::string& beforeDate,
 
 const std::string kStatusOk = "HTTP/1.1 200 OK\r\nServer: graphics-examples\r\n";
 const std::string kHtml = "Content-Type: text/html; charset=utf-8\r\n";
+// The fields of an answer of unstated length on HTTP/1.1, up to its first chunk.
+const std::string kChunkedHtml = kHtml + "Transfer-Encoding: chunked\r\n\r\n";
 
 class Http1 : public ::testing::Test {
  protected:
@@ -86,8 +88,7 @@ TEST_F(Http1, KeepAliveAnswersChunkedAndStaysOpen) {
   Client c(server_.port());
   for (int i = 0; i < 3; ++i) {
     c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
-    expectResponse(c.readResponse(), kStatusOk,
-                   kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+    expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
   }
 }
 
@@ -115,8 +116,7 @@ TEST_F(Http1, PipelinedRequestsAreAnsweredInOrder) {
   c.send(all);
   for (int i = 0; i < 20; ++i) {
     const std::string body = "GET /p?n=" + std::to_string(i) + " [n=" + std::to_string(i) + "]";
-    expectResponse(c.readResponse(), kStatusOk,
-                   kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(body));
+    expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(body));
   }
 }
 
@@ -127,12 +127,11 @@ TEST_F(Http1, PipelinedBodiesHeadAndAMalformedLastAreAnsweredInOrder) {
       "HTTP/1.1\r\n\r\n"
       "PUT /4 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
       "GET /5 HTTP/1.1\r\n\r\nBAD\r\n\r\n");
-  const std::string chunkedHead = kHtml + "Transfer-Encoding: chunked\r\n\r\n";
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /1"));
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("POST /2"));
-  expectResponse(c.readResponse(true), kStatusOk, chunkedHead);
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("PUT /4"));
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /5"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /1"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("POST /2"));
+  expectResponse(c.readResponse(true), kStatusOk, kChunkedHtml);
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("PUT /4"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /5"));
   expectResponse(c.readToClose(), "HTTP/1.1 400 Bad Request\r\nServer: graphics-examples\r\n",
                  "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 11\r\n"
                  "Connection: close\r\n\r\nBad Request");
@@ -141,29 +140,27 @@ TEST_F(Http1, PipelinedBodiesHeadAndAMalformedLastAreAnsweredInOrder) {
 TEST_F(Http1, APipelinedRequestSplitAcrossReadsIsCompletedLater) {
   Client c(server_.port());
   c.send("GET /a HTTP/1.1\r\n\r\nGET /b HT");
-  const std::string chunkedHead = kHtml + "Transfer-Encoding: chunked\r\n\r\n";
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /a"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /a"));
   c.send("TP/1.1\r\nX: 1\r\n\r\n");
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /b"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /b"));
 }
 
 // Some clients end a body with an extra line end; it must not turn the next request into a 400.
 TEST_F(Http1, EmptyLinesBeforeARequestLineArePassedOver) {
   Client c(server_.port());
-  const std::string chunkedHead = kHtml + "Transfer-Encoding: chunked\r\n\r\n";
   c.send(
       "\r\n\nGET /a HTTP/1.1\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 2\r\n\r\nab\r\n"
       "GET /c HTTP/1.1\r\n\r\n");
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /a"));
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("POST /b"));
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /c"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /a"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("POST /b"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /c"));
   // The line ends on their own, read while nothing else is in the buffer.
   c.send("\r\n");
   std::this_thread::sleep_for(50ms);
   c.send("\r\n");
   std::this_thread::sleep_for(50ms);
   c.send("GET /d HTTP/1.1\r\n\r\n");
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked("GET /d"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /d"));
 }
 
 TEST(Http1Idle, EmptyLinesDoNotHoldTheConnectionPastTheHeaderDeadline) {
@@ -182,23 +179,21 @@ TEST(Http1Idle, EmptyLinesDoNotHoldTheConnectionPastTheHeaderDeadline) {
 TEST_F(Http1, HeadSendsTheHeaderFieldsOnly) {
   Client c(server_.port());
   c.send("HEAD / HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\n");
-  expectResponse(c.readResponse(true), kStatusOk, kHtml + "Transfer-Encoding: chunked\r\n\r\n");
+  expectResponse(c.readResponse(true), kStatusOk, kChunkedHtml);
   // Any body bytes after the HEAD answer would show up before this response's status line.
-  expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
 
 TEST_F(Http1, LargeSharedTextsArriveWholeAmongOtherAnswers) {
   const std::string big = "<big>" + *bigText() + "</big>";
-  const std::string chunkedHead = kHtml + "Transfer-Encoding: chunked\r\n\r\n";
   Client c(server_.port());
   c.send(
       "GET /big HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\nHEAD /big HTTP/1.1\r\n\r\n"
       "GET /big HTTP/1.1\r\n\r\n");
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked(big));
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked(kPage));
-  expectResponse(c.readResponse(true), kStatusOk, chunkedHead);
-  expectResponse(c.readResponse(), kStatusOk, chunkedHead + chunked(big));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(big));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
+  expectResponse(c.readResponse(true), kStatusOk, kChunkedHtml);
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(big));
 
   Client old(server_.port());
   old.send("GET /big HTTP/1.0\r\n\r\n");
@@ -218,16 +213,14 @@ TEST_F(Http1, PeersResettingInsideALargeBodyEndOnlyTheirConnections) {
   }
   Client c(server_.port());
   c.send("GET / HTTP/1.1\r\n\r\n");
-  expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
 
 TEST_F(Http1, QueryReachesTheHandlerDecoded) {
   Client c(server_.port());
   c.send("GET /q?a=1+2&b;c=%41%zz HTTP/1.1\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" +
-                     chunked("GET /q?a=1+2&b;c=%41%zz [a=1 2] [b=-] [c=A%zz]"));
+                 kChunkedHtml + chunked("GET /q?a=1+2&b;c=%41%zz [a=1 2] [b=-] [c=A%zz]"));
 }
 
 TEST_F(Http1, LargeRequestBodiesAreDrainedAndTheConnectionGoesOn) {
@@ -242,14 +235,11 @@ TEST_F(Http1, LargeRequestBodiesAreDrainedAndTheConnectionGoesOn) {
   chunkedBody += "0\r\nTrailer: x\r\n\r\n";
   Client c(server_.port());
   c.send("POST /a HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-  expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked("POST /a"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("POST /a"));
   c.send("PUT /b HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody);
-  expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked("PUT /b"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("PUT /b"));
   c.send("GET /c HTTP/1.1\r\n\r\n");
-  expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked("GET /c"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /c"));
 }
 
 const std::string kBadRequest =
@@ -283,8 +273,7 @@ TEST_F(Http1, AHundredHeaderFieldsAreFine) {
   for (int i = 0; i < 100; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
   Client c(server_.port());
   c.send(r + "\r\n");
-  expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
 
 TEST_F(Http1, AFailingHandlerGets500AndTheConnectionGoesOn) {
@@ -297,8 +286,7 @@ TEST_F(Http1, AFailingHandlerGets500AndTheConnectionGoesOn) {
                    "Something went wrong");
   }
   c.send("GET / HTTP/1.1\r\n\r\n");
-  expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
 
 TEST_F(Http1, UpgradeToH2cIsAnsweredAsHttp11) {
@@ -306,8 +294,7 @@ TEST_F(Http1, UpgradeToH2cIsAnsweredAsHttp11) {
   c.send(
       "GET / HTTP/1.1\r\nConnection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\n"
       "HTTP2-Settings: AAMAAABkAARAAAAAAAIAAAAA\r\n\r\n");
-  expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
 
 TEST(Http1Idle, AnIdleConnectionIsClosedAfterTheTimeout) {
@@ -331,8 +318,7 @@ TEST_F(Http1, ExpectContinueIsAnsweredBeforeTheBody) {
   // readResponse stops at the blank line: the interim answer has no body.
   EXPECT_EQ(c.readResponse(true), "HTTP/1.1 100 Continue\r\n\r\n");
   c.send("hello");
-  expectResponse(c.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked("POST /e"));
+  expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("POST /e"));
 }
 
 TEST(Http1Idle, AClientThatStopsReadingCostsOnlyItsConnection) {
@@ -344,8 +330,7 @@ TEST(Http1Idle, AClientThatStopsReadingCostsOnlyItsConnection) {
   // Meanwhile others are served.
   Client other(server.port());
   other.send("GET / HTTP/1.1\r\n\r\n");
-  expectResponse(other.readResponse(), kStatusOk,
-                 kHtml + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kPage));
+  expectResponse(other.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
   // The stalled write timed out: what the kernel buffered arrives, then the end.
   const std::string got = stalled.readToClose(10s);
   EXPECT_TRUE(stalled.closedWithin(0ms));

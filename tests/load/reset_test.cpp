@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "http2_frames.hpp"
 #include "pages.hpp"
 #include "process.hpp"
+#include "protocol.hpp"
 
 namespace load {
 namespace {
@@ -24,17 +24,7 @@ using namespace std::chrono_literals;
 
 const std::string kBig = "/?example=ex6";
 
-struct ResetCase {
-  const char* name;
-  bool http2;
-};
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const ResetCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class ResetMidPage : public ::testing::TestWithParam<ResetCase> {};
+class ResetMidPage : public ::testing::TestWithParam<Protocol> {};
 
 TEST_P(ResetMidPage, ServerDropsTheClientAndServesTheRest) {
   constexpr int kThreads = 8;
@@ -171,9 +161,7 @@ TEST(StreamReset, CancelledMidBodyTheConnectionGoesOnServing) {
   EXPECT_EQ(whole, kRounds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, ResetMidPage,
-                         ::testing::Values(ResetCase{"http1", false}, ResetCase{"http2", true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Protocols, ResetMidPage, ::testing::ValuesIn(kProtocols), protocolName);
 
 }  // namespace
 }  // namespace load

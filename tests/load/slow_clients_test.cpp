@@ -4,7 +4,6 @@
 // says.
 #include <chrono>
 #include <iostream>
-#include <ostream>
 #include <string>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include "connection.hpp"
 #include "http2_frames.hpp"
 #include "pages.hpp"
+#include "protocol.hpp"
 
 namespace load {
 namespace {
@@ -23,16 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kIdle = 1000ms;
 const std::string kBig = "/?example=ex6";
-
-struct Protocol {
-  const char* name;
-  bool http2;
-};
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const Protocol& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class SlowClients : public ::testing::TestWithParam<Protocol> {};
 
@@ -69,9 +59,7 @@ TEST_P(SlowClients, SlowReaderThatKeepsReadingGetsTheWholePage) {
   EXPECT_EQ(*body, page);
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, SlowClients,
-                         ::testing::Values(Protocol{"http1", false}, Protocol{"http2", true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Protocols, SlowClients, ::testing::ValuesIn(kProtocols), protocolName);
 
 class TricklingClients : public ::testing::TestWithParam<Protocol> {};
 
@@ -86,7 +74,7 @@ TEST_P(TricklingClients, AreDroppedAtTheIdleTimeout) {
   if (GetParam().http2) {
     std::string block = h2::requestBlock("/");
     const std::size_t first = block.size();
-    for (int i = 0; i < 400; ++i) h2::literal(block, "x-slow", "1");
+    for (int i = 0; i < 400; ++i) testcommon::h2wire::appendLiteral(block, "x-slow", "1");
     header = h2::frame(h2::kHeaders, h2::kEndStream, 1, block);
     sent = 9 + first;
     ASSERT_TRUE(c.send(h2::openWide() + header.substr(0, sent)));
@@ -106,9 +94,8 @@ TEST_P(TricklingClients, AreDroppedAtTheIdleTimeout) {
   EXPECT_LT(seconds, std::chrono::duration<double>(kIdle).count() + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, TricklingClients,
-                         ::testing::Values(Protocol{"http1", false}, Protocol{"http2", true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Protocols, TricklingClients, ::testing::ValuesIn(kProtocols),
+                         protocolName);
 
 }  // namespace
 }  // namespace load

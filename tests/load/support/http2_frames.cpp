@@ -19,13 +19,7 @@ std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
                   std::string_view payload) {
   std::string out;
   out.reserve(9 + payload.size());
-  const auto n = static_cast<std::uint32_t>(payload.size());
-  out.push_back(static_cast<char>(n >> 16));
-  out.push_back(static_cast<char>(n >> 8));
-  out.push_back(static_cast<char>(n));
-  out.push_back(static_cast<char>(type));
-  out.push_back(static_cast<char>(flags));
-  put32(out, stream & 0x7fffffff);
+  testcommon::h2wire::appendFrameHeader(out, payload.size(), type, flags, stream);
   out.append(payload);
   return out;
 }
@@ -52,20 +46,12 @@ std::string rstStream(std::uint32_t stream, std::uint32_t code) {
   return frame(kRstStream, 0, stream, payload);
 }
 
-void literal(std::string& out, std::string_view name, std::string_view value) {
-  out.push_back(0x00);
-  out.push_back(static_cast<char>(name.size()));
-  out.append(name);
-  out.push_back(static_cast<char>(value.size()));
-  out.append(value);
-}
-
 std::string requestBlock(std::string_view path) {
   std::string block;
-  literal(block, ":method", "GET");
-  literal(block, ":scheme", "http");
-  literal(block, ":authority", "127.0.0.1");
-  literal(block, ":path", path);
+  testcommon::h2wire::appendLiteral(block, ":method", "GET");
+  testcommon::h2wire::appendLiteral(block, ":scheme", "http");
+  testcommon::h2wire::appendLiteral(block, ":authority", "127.0.0.1");
+  testcommon::h2wire::appendLiteral(block, ":path", path);
   return block;
 }
 

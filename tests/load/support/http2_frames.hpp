@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/http2_wire.hpp"
 #include "connection.hpp"
 
 namespace load::h2 {
@@ -26,7 +27,7 @@ inline constexpr std::uint8_t kEndStream = 0x1;
 inline constexpr std::uint8_t kAck = 0x1;
 inline constexpr std::uint8_t kEndHeaders = 0x4;
 
-inline constexpr std::string_view kPreface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+using testcommon::h2wire::kPreface;
 inline constexpr std::uint16_t kInitialWindowSize = 0x4;
 inline constexpr std::uint32_t kMaxWindow = 0x7fffffff;
 
@@ -42,12 +43,8 @@ std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
 std::string settings(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> entries = {});
 std::string windowUpdate(std::uint32_t stream, std::uint32_t increment);
 std::string rstStream(std::uint32_t stream, std::uint32_t code = 0x8 /* CANCEL */);
-// Appends an HPACK literal field without indexing and with a literal name; both lengths
-// below 127.
-void literal(std::string& out, std::string_view name, std::string_view value);
-// The HPACK block of a GET for `path` (http scheme, authority 127.0.0.1; nghttp2 rejects a request
-// with neither :authority nor host), literal fields only, so
-// it never depends on a dynamic table.
+// The HPACK block of a GET for `path` (http scheme, authority 127.0.0.1; nghttp2 rejects a
+// request with neither :authority nor host), literal fields only.
 std::string requestBlock(std::string_view path);
 std::string getRequest(std::uint32_t stream, std::string_view path);
 
