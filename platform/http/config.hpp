@@ -31,6 +31,7 @@ inline constexpr std::chrono::milliseconds kLingerTime{1000};
 struct Config {
   const Handler& handler;
   std::chrono::milliseconds idleTimeout;
+  int sendBufferBytes = 0;  // 0: the kernel's default
 };
 
 }  // namespace platform::http

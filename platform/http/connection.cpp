@@ -69,6 +69,9 @@ class Detector : public std::enable_shared_from_this<Detector> {
 void serveConnection(boost::asio::ip::tcp::socket socket, const Config& config, PerThread& thread) {
   boost::system::error_code ignored;
   socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+  if (config.sendBufferBytes > 0) {
+    socket.set_option(boost::asio::socket_base::send_buffer_size(config.sendBufferBytes), ignored);
+  }
   std::make_shared<Detector>(std::move(socket), config, thread)->read();
 }
 

@@ -94,7 +94,7 @@ class SigpipeBlocked {
 
 struct Server::Impl {
   Impl(ServerOptions o, Handler h)
-      : options(o), handler(std::move(h)), config{handler, options.idleTimeout} {
+      : options(o), handler(std::move(h)), config{handler, options.idleTimeout, options.sendBufferBytes} {
     const unsigned n = options.threads ? options.threads : cpusInAffinityMask();
     for (unsigned i = 0; i < n; ++i) {
       contexts.push_back(std::make_unique<asio::io_context>(1));

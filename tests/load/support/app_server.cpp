@@ -4,8 +4,10 @@
 
 namespace load {
 
-AppServer::AppServer(std::chrono::milliseconds idleTimeout, unsigned threads)
-    : server_(platform::http::ServerOptions{0, idleTimeout, threads}, Server::app),
+AppServer::AppServer(std::chrono::milliseconds idleTimeout, unsigned threads,
+                     int sendBufferBytes)
+    : server_(platform::http::ServerOptions{0, idleTimeout, threads, sendBufferBytes},
+              Server::app),
       thread_([this] { server_.run(); }) {}
 
 AppServer::~AppServer() {

@@ -12,7 +12,8 @@ namespace load {
 // one test and stopped when the test ends.
 class AppServer {
  public:
-  explicit AppServer(std::chrono::milliseconds idleTimeout, unsigned threads = 4);
+  explicit AppServer(std::chrono::milliseconds idleTimeout, unsigned threads = 4,
+                     int sendBufferBytes = 0);
   ~AppServer();
   AppServer(const AppServer&) = delete;
   AppServer& operator=(const AppServer&) = delete;

@@ -12,6 +12,9 @@ struct ServerOptions {
   std::uint16_t port = 8000;  // 0: an ephemeral port, see Server::port()
   std::chrono::milliseconds idleTimeout{30000};
   unsigned threads = 0;  // 0: as many as CPUs in the affinity mask
+  // SO_SNDBUF of every accepted connection; 0 keeps the kernel's. Tests set it small so that
+  // the socket fills as it does on a slow link, which loopback's large buffers never show.
+  int sendBufferBytes = 0;
 };
 
 // An HTTP/1.0, HTTP/1.1 and cleartext HTTP/2 (prior knowledge) server.
