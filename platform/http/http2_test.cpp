@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -105,10 +104,11 @@ TEST_F(Http2, AnswersWithServerAndDate) {
   EXPECT_EQ(head.rfind("HTTP/2 200 \r\n", 0), 0u) << head;
   EXPECT_NE(head.find("server: graphics-examples\r\n"), std::string::npos) << head;
   EXPECT_NE(head.find("content-type: text/html; charset=utf-8\r\n"), std::string::npos) << head;
-  EXPECT_TRUE(std::regex_search(
-      head, std::regex("date: [A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d "
-                       "GMT\r\n")))
-      << head;
+  const std::string field = "\r\ndate: ";
+  const std::size_t at = head.find(field);
+  ASSERT_NE(at, std::string::npos) << head;
+  const std::size_t value = at + field.size();
+  EXPECT_TRUE(testing::isImfFixdate(head.substr(value, head.find("\r\n", value) - value))) << head;
 }
 
 TEST_F(Http2, SendsABodyLargerThanTheWindowFromSharedPieces) {
@@ -137,7 +137,10 @@ TEST_F(Http2, HeadHasNoBody) {
   EXPECT_EQ(out.find("recv DATA"), std::string::npos) << out;
   // The HEADERS frame itself ends the stream (flags END_STREAM | END_HEADERS).
   EXPECT_NE(out.find("recv HEADERS frame <length="), std::string::npos) << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex("recv HEADERS frame <[^>]*flags=0x05"))) << out;
+  const std::size_t frame = out.find("recv HEADERS frame <");
+  ASSERT_NE(frame, std::string::npos) << out;
+  const std::string fields = out.substr(frame, out.find('>', frame) - frame);
+  EXPECT_NE(fields.find("flags=0x05"), std::string::npos) << out;
 }
 
 TEST_F(Http2, AFailingHandlerGets500) {

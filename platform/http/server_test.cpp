@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -20,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::chunked;
 using testing::Client;
+using testing::isImfFixdate;
 using testing::RunningServer;
 
 const std::string kPage = "<p>hello</p>";
@@ -60,18 +61,18 @@ void app(const Request& request, Responder& responder) {
   responder.respond(std::move(r));
 }
 
-const std::string kDateRe =
-    "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d "
-    "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
-    "\\d\\d:\\d\\d:\\d\\d GMT\r\n";
-
 // The exact response, with the Date value replaced by a check of its form.
 void expectResponse(const std::string& got, const std::string& beforeDate,
                     const std::string& afterDate) {
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(got, m, std::regex(kDateRe))) << got;
-  EXPECT_EQ(m.prefix().str(), beforeDate) << got;
-  EXPECT_EQ(m.suffix().str(), afterDate) << got;
+  const std::string field = "\r\nDate: ";
+  const std::size_t at = got.find(field);
+  ASSERT_NE(at, std::string::npos) << got;
+  const std::size_t value = at + field.size();
+  const std::size_t end = got.find("\r\n", value);
+  ASSERT_NE(end, std::string::npos) << got;
+  EXPECT_TRUE(isImfFixdate(std::string_view(got).substr(value, end - value))) << got;
+  EXPECT_EQ(got.substr(0, at + 2), beforeDate) << got;
+  EXPECT_EQ(got.substr(end + 2), afterDate) << got;
 }
 
 const std::string kStatusOk = "HTTP/1.1 200 OK\r\nServer: graphics-examples\r\n";
@@ -246,27 +247,47 @@ const std::string kBadRequest =
     "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
     "Bad Request";
 
-class Malformed : public Http1, public ::testing::WithParamInterface<std::string> {};
+struct MalformedCase {
+  const char* name;
+  std::string request;
+};
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Malformed : public Http1, public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(Malformed, IsAnsweredWith400AndClosed) {
   Client c(server_.port());
-  c.send(GetParam());
+  c.send(GetParam().request);
   expectResponse(c.readToClose(), "HTTP/1.1 400 Bad Request\r\nServer: graphics-examples\r\n",
                  kBadRequest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Malformed,
-    ::testing::Values("GET\r\n\r\n", "GET / HTTP/9.9\r\n\r\n", "G(T / HTTP/1.1\r\n\r\n",
-                      "GET / HTTP/1.1 extra\r\n\r\n", "GET / HTTP/1.1\r\nBad Header\r\n\r\n",
-                      "GET / HTTP/1.1\r\nNo-Colon\r\nX: y\r\n\r\n",
-                      "GET / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello",
-                      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n",
-                      "GET / HTTP/1.1\r\nX: " + std::string(17 * 1024, 'a') + "\r\n\r\n", [] {
+    ::testing::Values(
+        MalformedCase{"NoTargetOrVersion", "GET\r\n\r\n"},
+        MalformedCase{"UnknownVersion", "GET / HTTP/9.9\r\n\r\n"},
+        MalformedCase{"MethodNotAToken", "G(T / HTTP/1.1\r\n\r\n"},
+        MalformedCase{"TextAfterTheVersion", "GET / HTTP/1.1 extra\r\n\r\n"},
+        MalformedCase{"BlankInAFieldName", "GET / HTTP/1.1\r\nBad Header\r\n\r\n"},
+        MalformedCase{"FieldWithoutColon", "GET / HTTP/1.1\r\nNo-Colon\r\nX: y\r\n\r\n"},
+        MalformedCase{"TwoContentLengths",
+                      "GET / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello"},
+        MalformedCase{"ChunkSizeNotHex",
+                      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n"},
+        MalformedCase{"HeaderOver16KiB",
+                      "GET / HTTP/1.1\r\nX: " + std::string(17 * 1024, 'a') + "\r\n\r\n"},
+        MalformedCase{"HundredAndOneFields",
+                      [] {
                         std::string r = "GET / HTTP/1.1\r\n";
                         for (int i = 0; i < 101; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
                         return r + "\r\n";
-                      }()));
+                      }()}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Http1, AHundredHeaderFieldsAreFine) {
   std::string r = "GET / HTTP/1.1\r\n";

@@ -4,6 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -127,6 +130,24 @@ std::string patternText(std::size_t size) {
     c = static_cast<char>('a' + (x >> 16) % 26);
   }
   return text;
+}
+
+bool isImfFixdate(std::string_view date) {
+  // In the shape, '9' stands for a digit and '-' for a day or month name; the rest is literal.
+  constexpr std::string_view kShape = "---, 99 --- 9999 99:99:99 GMT";
+  static constexpr std::array<std::string_view, 7> kDays = {"Mon", "Tue", "Wed", "Thu",
+                                                            "Fri", "Sat", "Sun"};
+  static constexpr std::array<std::string_view, 12> kMonths = {
+      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (date.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(date[i])) != 0;
+    if (kShape[i] == '9' ? !digit : kShape[i] != '-' && kShape[i] != date[i]) return false;
+  }
+  const auto named = [](const auto& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  return named(kDays, date.substr(0, 3)) && named(kMonths, date.substr(8, 3));
 }
 
 }  // namespace platform::http::testing

@@ -61,4 +61,7 @@ using testcommon::runCommand;
 // `size` bytes that are not a repeat of a short pattern, so slips and reorderings show.
 std::string patternText(std::size_t size);
 
+// Whether `date` has the form of an IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT".
+bool isImfFixdate(std::string_view date);
+
 }  // namespace platform::http::testing
