@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/http/query.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/body.hpp"
+#include "platform/body/body.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using platform::Body;
+using platform::body::Body;
 
 TEST(Body, AppendsMergeIntoOneOwnedPiece) {
   Body b;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace platform::body {
 
 // The bytes of a response body as a short run of pieces. Small pieces are owned; large,
 // long-lived texts (a picture written once) are shared and referred to without a copy, so
@@ -86,4 +86,4 @@ class Body {
   std::size_t size_ = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::body
