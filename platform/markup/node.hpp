@@ -65,6 +65,12 @@ class ElementNode : public Node {
   // Whether `startTag` holds control characters that the Body mode drops.
   const bool controls;
   mutable Ptr children;
+
+ private:
+  // Keeps an element's allocation (node and shared count) above 128 bytes, out of glibc's
+  // fast bins: a freed picture's many elements left there make the allocations of the next
+  // tree built markedly slower.
+  [[maybe_unused]] char outOfFastBins_[16] = {};
 };
 
 // `first` written, then `second`.
