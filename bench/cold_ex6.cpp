@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/body.hpp"
+#include "platform/body/body.hpp"
 #include "server/page.hpp"
 
 int main() {
   const auto start = std::chrono::steady_clock::now();
-  platform::Body body;
+  platform::body::Body body;
   platform::markup::write(Server::page({{"example", "ex6"}}), platform::markup::Mode::Body, body);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   std::printf("first ex6 page: %zu bytes in %.3f ms\n", body.size(),

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "examples/pictures.hpp"
-#include "platform/body.hpp"
+#include "platform/body/body.hpp"
 #include "server/page.hpp"
 
 namespace {
@@ -21,7 +21,7 @@ BENCHMARK_CAPTURE(BM_Build, ex4, ExamplesDraw::renderEx4)->Unit(benchmark::kMicr
 BENCHMARK_CAPTURE(BM_Build, ex5, ExamplesDraw::renderEx5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Build, ex6, ExamplesDraw::renderEx6)->Unit(benchmark::kMillisecond);
 
-// Writing a built picture's tree as text, without the kept text: the markup writer's speed.
+// Writing a built picture's tree as text, without the cached text: the markup writer's speed.
 void BM_WriteTree(benchmark::State& state, Render render) {
   const Draw::MarkupTree picture = render();
   std::size_t bytes = 0;
@@ -36,11 +36,11 @@ BENCHMARK_CAPTURE(BM_WriteTree, ex1, ExamplesDraw::renderEx1)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_WriteTree, ex2, ExamplesDraw::renderEx2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WriteTree, ex6, ExamplesDraw::renderEx6)->Unit(benchmark::kMicrosecond);
 
-// The page of a request once its picture is built: the template around the kept text.
+// The page of a request once its picture is built: the template around the cached text.
 void BM_Page(benchmark::State& state, const char* example) {
   const Server::DecodedQuery query{{"example", example}};
   for (auto _ : state) {
-    platform::Body body;
+    platform::body::Body body;
     platform::markup::write(Server::page(query), platform::markup::Mode::Body, body);
     benchmark::DoNotOptimize(body.size());
   }

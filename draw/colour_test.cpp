@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "internal.hpp"
+#include "platform/markup/inspect.hpp"
 
 namespace {
 
 using namespace Draw;
 using internal::rgbValue;
+using platform::markup::inspect::isEmpty;
+using platform::markup::inspect::textValue;
 
 Colour colourAfter(const Drawing<>& d, const Env& e = initEnv) {
   return runForEnv(d, e).colour();
@@ -17,7 +20,7 @@ TEST(Colour, InitEnv) {
   EXPECT_EQ(initEnv.strkWdth(), 1);
   EXPECT_EQ(initEnv.colour(), (Colour{0, 0, 0}));
   EXPECT_EQ(rgbValue(initEnv.colour()), "rgb(0,0,0)");
-  EXPECT_TRUE(initEnv.graphics().isEmpty());
+  EXPECT_TRUE(isEmpty(initEnv.graphics()));
 }
 
 TEST(Colour, SetColourReducesEachComponentModulo256) {
@@ -42,12 +45,12 @@ TEST(Colour, SetAndNextKeepStrokeWidthAndShareTheMarkup) {
     const Env after = runForEnv(d, e);
     EXPECT_EQ(after.strkWdth(), 3);
     EXPECT_EQ(platform::markup::toString(after.graphics()), "x");
-    EXPECT_EQ(after.graphics().textValue().data(), e.graphics().textValue().data());
+    EXPECT_EQ(textValue(after.graphics()).data(), textValue(e.graphics()).data());
   }
   const auto [c, same] = getColour.run(e);
   EXPECT_EQ(c, (Colour{1, 2, 3}));
   EXPECT_EQ(same.colour(), e.colour());
-  EXPECT_EQ(same.graphics().textValue().data(), e.graphics().textValue().data());
+  EXPECT_EQ(textValue(same.graphics()).data(), textValue(e.graphics()).data());
 }
 
 TEST(Colour, NextColourSteps) {

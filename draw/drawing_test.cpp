@@ -6,12 +6,14 @@
 
 #include "draw/colour.hpp"
 #include "draw/shapes.hpp"
+#include "platform/markup/inspect.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 using namespace Draw;
 using Draw::testing::drawn;
+using platform::markup::inspect::textValue;
 
 // A drawing that appends a text and counts how often it ran.
 Drawing<int> mark(std::string s, int* runs, int result = 0) {
@@ -65,7 +67,7 @@ TEST(Drawing, EmptyListsLeaveTheEnvAsItWas) {
     const auto [unit, after] = d.run(e);
     EXPECT_EQ(unit, Unit{});
     EXPECT_EQ(after.colour(), e.colour());
-    EXPECT_EQ(after.graphics().textValue().data(), e.graphics().textValue().data());
+    EXPECT_EQ(textValue(after.graphics()).data(), textValue(e.graphics()).data());
   }
 }
 

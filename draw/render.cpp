@@ -40,7 +40,8 @@ FileError::FileError(std::string fileName, int error)
     : std::system_error(error, std::generic_category(), fileName), fileName_(std::move(fileName)) {}
 
 void draw(const std::string& fileName, const MarkupTree& picture) {
-  const std::string text = platform::markup::toString(picture, platform::markup::Mode::Keep);
+  const std::string text =
+      platform::markup::toString(picture, platform::markup::Mode::KeepControls);
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "draw/drawing.hpp"
-#include "platform/markup.hpp"
+#include "platform/markup/markup.hpp"
 
 namespace Draw::testing {
 

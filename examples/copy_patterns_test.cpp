@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "examples/figures.hpp"
+#include "platform/markup/inspect.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -8,6 +9,7 @@ namespace {
 using namespace ExamplesDraw;
 using namespace ExamplesDraw::testing;
 using Draw::Pt;
+using platform::markup::inspect::textValue;
 
 const Draw::Drawing<> kDot = Draw::polygon({Pt(0, 0)});
 
@@ -17,7 +19,7 @@ TEST(CopyPatterns, NoCopiesForCountsBelowOne) {
     for (const auto& d : {inCircle(n, 200.0, kDot), descent(200.0, n, kDot)}) {
       const Draw::Env after = Draw::runForEnv(d, e);
       EXPECT_EQ(after.colour(), e.colour());
-      EXPECT_EQ(after.graphics().textValue().data(), e.graphics().textValue().data());
+      EXPECT_EQ(textValue(after.graphics()).data(), textValue(e.graphics()).data());
     }
   }
 }

@@ -30,7 +30,7 @@ namespace {
 // caller that comes during the build, never built at start-up.
 template <Draw::MarkupTree (*Render)()>
 const Draw::MarkupTree& once() {
-  static const Draw::MarkupTree picture = Render().kept();
+  static const Draw::MarkupTree picture = Render().cached();
   return picture;
 }
 

@@ -119,11 +119,11 @@ TEST(Ex6, SpiralOfTriangles) {
   }
 }
 
-TEST(Pictures, KeptTextIsTheTreeText) {
+TEST(Pictures, CachedTextIsTheTreeText) {
   for (auto* picture : {ex1, ex2, ex4, ex5, ex6}) {
     const Draw::MarkupTree& p = picture();
-    EXPECT_EQ(text(p), text(p.children()));
-    EXPECT_EQ(p.children().name(), "svg");
+    EXPECT_EQ(text(p), text(inspect::children(p)));
+    EXPECT_EQ(inspect::name(inspect::children(p)), "svg");
   }
 }
 

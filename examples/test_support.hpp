@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "draw/draw.hpp"
+#include "platform/markup/inspect.hpp"
 
 namespace ExamplesDraw::testing {
 
 using Draw::MarkupTree;
+namespace inspect = platform::markup::inspect;
 
 // A shape as it stands in a picture: its points, its fill colour and the transforms of
 // the groups around it, outermost first.
@@ -19,7 +21,7 @@ struct Shape {
 };
 
 inline std::string attribute(const MarkupTree& element, std::string_view name) {
-  return std::string(element.attributeText(name));
+  return std::string(inspect::attributeText(element, name));
 }
 
 struct Walk {
@@ -39,24 +41,24 @@ inline Walk walk(const MarkupTree& root) {
   while (!stack.empty()) {
     Item item = std::move(stack.back());
     stack.pop_back();
-    switch (item.node.kind()) {
-      case MarkupTree::Kind::Sequence:
-        stack.push_back({item.node.second(), item.transforms});
-        stack.push_back({item.node.first(), std::move(item.transforms)});
+    switch (inspect::kind(item.node)) {
+      case inspect::Kind::Sequence:
+        stack.push_back({inspect::second(item.node), item.transforms});
+        stack.push_back({inspect::first(item.node), std::move(item.transforms)});
         break;
-      case MarkupTree::Kind::Kept:
-        stack.push_back({item.node.children(), std::move(item.transforms)});
+      case inspect::Kind::Cached:
+        stack.push_back({inspect::children(item.node), std::move(item.transforms)});
         break;
-      case MarkupTree::Kind::Element:
-        if (item.node.name() == "polygon") {
+      case inspect::Kind::Element:
+        if (inspect::name(item.node) == "polygon") {
           w.shapes.push_back(
               {attribute(item.node, "points"), attribute(item.node, "fill"), item.transforms});
         } else {
-          if (item.node.name() == "g") {
+          if (inspect::name(item.node) == "g") {
             ++w.groups;
             item.transforms.push_back(attribute(item.node, "transform"));
           }
-          stack.push_back({item.node.children(), std::move(item.transforms)});
+          stack.push_back({inspect::children(item.node), std::move(item.transforms)});
         }
         break;
       default:

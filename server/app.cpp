@@ -1,6 +1,6 @@
 #include "server/app.hpp"
 
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace Server {
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "examples/pictures.hpp"
+#include "platform/markup/inspect.hpp"
 
 namespace {
 
 using platform::markup::Mode;
 using platform::markup::toString;
 using Server::MarkupTree;
+using namespace platform::markup::inspect;
 
 const std::string kBefore =
     "<!DOCTYPE HTML>\n<html><head><title>Graphics Examples</title></head><body><h1>Example</h1>"
@@ -35,10 +37,10 @@ TEST(MainPage, PictureGoesInAsElements) {
   const MarkupTree page = Server::mainPage(picture);
   EXPECT_EQ(toString(page, Mode::Body), kBefore + toString(picture) + kAfter);
   // The content is in the tree itself, not a copy of its text.
-  const MarkupTree body = page.second().children().second().children();
-  const MarkupTree slot = body.first().second();
-  EXPECT_EQ(slot.kind(), MarkupTree::Kind::Kept);
-  EXPECT_EQ(slot.children().name(), "svg");
+  const MarkupTree body = children(second(children(second(page))));
+  const MarkupTree slot = second(first(body));
+  EXPECT_EQ(kind(slot), Kind::Cached);
+  EXPECT_EQ(name(children(slot)), "svg");
 }
 
 TEST(MainPage, ContentWithMarkupCharactersIsEscapedAsText) {

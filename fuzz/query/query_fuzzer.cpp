@@ -1,6 +1,10 @@
 // Request targets through query splitting, percent-decoding and UTF-8 decoding, the way the
-// page handler takes them apart. The splitter is checked against a plain restatement of its
-// contract, and the decoder against what UTF-8 text must be.
+// page handler takes them apart. Each input is used twice. As a target itself, its pairs must
+// keep the properties every split has: one pair per segment, a value exactly where the
+// segment has "=", and pairs that come back unchanged when written out again. As a recipe, it
+// builds a target from chosen pairs, each byte written plainly, as an escape in either case,
+// as "+" for a blank or next to a "%" that starts no escape, and the target must split into
+// exactly those pairs. Decoded keys and values must then be valid UTF-8.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +14,7 @@
 #include <vector>
 
 #include "platform/http/query.hpp"
-#include "platform/utf8.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace {
 
@@ -22,45 +26,178 @@ using platform::http::QueryPair;
   std::abort();
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+constexpr std::string_view kLowerHex = "0123456789abcdef";
+constexpr std::string_view kUpperHex = "0123456789ABCDEF";
+
+bool isHex(char c) {
+  return kLowerHex.find(c) != std::string_view::npos || kUpperHex.find(c) != std::string_view::npos;
 }
 
-std::string percentDecoded(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out.push_back(' ');
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
-               hexValue(s[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
+bool isSeparator(char c) {
+  return c == '&' || c == ';';
+}
+
+// The bytes of the query, cut at every separator.
+std::vector<std::string_view> segmentsOf(std::string_view query) {
+  std::vector<std::string_view> segments;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= query.size(); ++i) {
+    if (i == query.size() || isSeparator(query[i])) {
+      segments.push_back(query.substr(start, i - start));
+      start = i + 1;
     }
   }
-  return out;
+  return segments;
 }
 
-std::vector<QueryPair> expectedPairs(std::string_view target) {
-  std::vector<QueryPair> pairs;
-  const auto mark = target.find('?');
-  if (mark == std::string_view::npos) return pairs;
-  std::string_view rest = target.substr(mark + 1);
-  while (true) {
-    const auto cut = rest.find_first_of("&;");
-    const std::string_view segment = rest.substr(0, cut);
-    const auto eq = segment.find('=');
-    QueryPair& p = pairs.emplace_back();
-    p.key = percentDecoded(segment.substr(0, eq));
-    if (eq != std::string_view::npos) p.value = percentDecoded(segment.substr(eq + 1));
-    if (cut == std::string_view::npos) break;
-    rest.remove_prefix(cut + 1);
+void appendEscape(std::string& out, char c, std::string_view digits) {
+  const auto b = static_cast<unsigned char>(c);
+  out.push_back('%');
+  out.push_back(digits[b >> 4]);
+  out.push_back(digits[b & 15]);
+}
+
+// A query that holds exactly `pairs`: every byte escaped, the separators alternating.
+std::string joined(const std::vector<QueryPair>& pairs) {
+  std::string target = "/?";
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0) target.push_back(i % 2 ? '&' : ';');
+    for (const char c : pairs[i].key) appendEscape(target, c, kUpperHex);
+    if (!pairs[i].value) continue;
+    target.push_back('=');
+    for (const char c : *pairs[i].value) appendEscape(target, c, kLowerHex);
   }
-  return pairs;
+  return target;
+}
+
+std::size_t countOf(std::string_view s, char c) {
+  std::size_t n = 0;
+  for (const char x : s) n += x == c;
+  return n;
+}
+
+// What holds for the decoding of any part of a segment, whatever its bytes.
+void checkPart(std::string_view target, std::string_view raw, const std::string& decoded) {
+  if (raw.find_first_of("%+") == std::string_view::npos && decoded != raw) {
+    fail(target, "a part without '%' or '+' changed by decoding");
+  }
+  // Each escape takes three bytes to one; nothing else changes the length.
+  if (decoded.size() > raw.size() || decoded.size() + 2 * countOf(raw, '%') < raw.size()) {
+    fail(target, "decoded length out of reach of the escapes");
+  }
+  if (countOf(decoded, ' ') < countOf(raw, '+') + countOf(raw, ' ')) {
+    fail(target, "a '+' not decoded to a blank");
+  }
+}
+
+void checkAnyTarget(std::string_view target, const std::vector<QueryPair>& pairs) {
+  const auto mark = target.find('?');
+  if (mark == std::string_view::npos) {
+    if (!pairs.empty()) fail(target, "pairs without a query");
+    return;
+  }
+  const std::vector<std::string_view> segments = segmentsOf(target.substr(mark + 1));
+  if (pairs.size() != segments.size()) fail(target, "not one pair per segment");
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const auto eq = segments[i].find('=');
+    if (pairs[i].value.has_value() != (eq != std::string_view::npos)) {
+      fail(target, "a value where the segment has no '=', or none where it has one");
+    }
+    checkPart(target, segments[i].substr(0, eq), pairs[i].key);
+    if (pairs[i].value) checkPart(target, segments[i].substr(eq + 1), *pairs[i].value);
+  }
+  if (platform::http::splitQuery(joined(pairs)) != pairs) {
+    fail(target, "pairs written out again split differently");
+  }
+}
+
+// The fuzzer's bytes, taken one at a time; zeros once they run out.
+class Recipe {
+ public:
+  explicit Recipe(std::string_view bytes) : rest_(bytes) {}
+  unsigned char next() {
+    if (rest_.empty()) return 0;
+    const auto b = static_cast<unsigned char>(rest_.front());
+    rest_.remove_prefix(1);
+    return b;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// Bytes that would not stand for themselves if written plainly.
+bool isSpecial(char c, bool inKey) {
+  return c == '%' || c == '+' || isSeparator(c) || (inKey && c == '=');
+}
+
+// Appends a key or value made from the recipe to `target`, and what it decodes to to `out`.
+void appendPart(Recipe& r, bool inKey, std::string& target, std::string& out) {
+  const int tokens = r.next() % 16;
+  for (int t = 0; t < tokens; ++t) {
+    const unsigned char how = r.next();
+    const char c = static_cast<char>(r.next());
+    switch (how % 4) {
+      case 0:
+        if (!isSpecial(c, inKey)) {
+          target.push_back(c);
+          out.push_back(c);
+          break;
+        }
+        [[fallthrough]];
+      case 1:
+        appendEscape(target, c, how & 4 ? kUpperHex : kLowerHex);
+        out.push_back(c);
+        break;
+      case 2:
+        target.push_back('+');
+        out.push_back(' ');
+        break;
+      default: {
+        // A "%" with at most one hex digit after it stays as it is.
+        std::string stays = "%";
+        if (how & 4) stays.push_back(kLowerHex[static_cast<unsigned char>(c) & 15]);
+        const bool last = t + 1 == tokens;
+        if (!last || (how & 8)) {
+          const char after = static_cast<char>(r.next());
+          stays.push_back(isHex(after) || isSpecial(after, inKey) ? 'x' : after);
+        }
+        target.append(stays);
+        out.append(stays);
+        break;
+      }
+    }
+  }
+}
+
+void checkBuiltTarget(Recipe r) {
+  std::string target = "/";
+  for (int n = r.next() % 4; n > 0; --n) {
+    const char c = static_cast<char>(r.next());
+    target.push_back(c == '?' ? '/' : c);  // "&", "=" or "%" before the "?" mean nothing
+  }
+  std::vector<QueryPair> expected;
+  if (r.next() % 16 != 0) {
+    target.push_back('?');
+    for (int n = 1 + r.next() % 16; n > 0; --n) {
+      if (!expected.empty()) target.push_back(r.next() & 1 ? ';' : '&');
+      QueryPair& p = expected.emplace_back();
+      appendPart(r, true, target, p.key);
+      switch (r.next() % 3) {
+        case 0:
+          break;  // "k": no value
+        case 1:
+          target.push_back('=');  // "k=": the empty value
+          p.value.emplace();
+          break;
+        default:
+          target.push_back('=');
+          appendPart(r, false, target, p.value.emplace());
+          break;
+      }
+    }
+  }
+  if (platform::http::splitQuery(target) != expected) fail(target, "not the pairs it was built of");
 }
 
 // Well-formed UTF-8 as RFC 3629 has it: shortest forms only, no surrogates, at most U+10FFFF.
@@ -114,7 +251,8 @@ void checkDecoded(std::string_view target, const std::string& raw) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view target(reinterpret_cast<const char*>(data), size);
   const std::vector<QueryPair> pairs = platform::http::splitQuery(target);
-  if (pairs != expectedPairs(target)) fail(target, "pairs differ from the query's segments");
+  checkAnyTarget(target, pairs);
+  checkBuiltTarget(Recipe(target));
 
   // A reused vector, left holding a longer query's pairs, must give the same answer.
   std::vector<QueryPair> reused(pairs.size() + 3, QueryPair{"stale", "stale"});

@@ -1,10 +1,14 @@
-#include "platform/body.hpp"
+#include "platform/body/body.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace {
 
-using platform::Body;
+using platform::body::Body;
 
 TEST(Body, AppendsMergeIntoOneOwnedPiece) {
   Body b;
@@ -36,6 +40,30 @@ TEST(Body, EmptyPiecesAreDropped) {
   EXPECT_TRUE(b.empty());
   EXPECT_TRUE(b.pieces().empty());
   EXPECT_EQ(Body(std::string()).pieces().size(), 0u);
+}
+
+// Writes under way refer to the pieces' bytes while the body that holds them moves, as a
+// response does into a connection's queue.
+TEST(Body, MovingKeepsEveryPieceWhereItIs) {
+  auto shared = std::make_shared<const std::string>(std::string(100, 'x'));
+  Body b;
+  b.append("ab");  // short enough to live inside the string object
+  b.appendShared(shared);
+  b.append(std::string(100, 'y'));
+  std::vector<const char*> before;
+  for (const auto& p : b.pieces()) before.push_back(p.view().data());
+  const std::string text = b.str();
+
+  Body moved(std::move(b));
+  Body assigned;
+  assigned = std::move(moved);
+  ASSERT_EQ(assigned.pieces().size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(assigned.pieces()[i].view().data(), before[i]) << i;
+  }
+  EXPECT_EQ(assigned.str(), text);
+  EXPECT_FALSE(assigned.pieces()[0].isShared());
+  EXPECT_TRUE(assigned.pieces()[1].isShared());
 }
 
 }  // namespace

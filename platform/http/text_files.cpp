@@ -32,7 +32,7 @@ TextFiles::~TextFiles() {
   }
 }
 
-int TextFiles::fileFor(std::string_view text, const Body& body) {
+int TextFiles::fileFor(std::string_view text, const body::Body& body) {
   if (text.size() < kMinSize) return -1;
   for (const Entry& e : entries_) {
     if (e.data == text.data() && e.size == text.size()) return e.fd;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/body.hpp"
+#include "platform/body/body.hpp"
 
 namespace platform::http {
 
@@ -28,14 +28,14 @@ class TextFiles {
   // -1 when the text is small, when kMaxFiles are kept already or the file could not be
   // made. A kept text is held through a copy of `body`, so its bytes cannot go away or
   // change while the file stands for them.
-  int fileFor(std::string_view text, const Body& body);
+  int fileFor(std::string_view text, const body::Body& body);
 
  private:
   struct Entry {
     const char* data;
     std::size_t size;
     int fd;  // -1: making the file failed; not tried again
-    Body keep;
+    body::Body keep;
   };
   std::vector<Entry> entries_;
 };

@@ -1,17 +1,20 @@
-#include "platform/markup.hpp"
+#include "platform/markup/markup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "platform/markup/inspect.hpp"
+
 namespace {
 
 using namespace std::string_literals;
-using platform::Body;
+using platform::body::Body;
 using platform::markup::Attribute;
 using platform::markup::Markup;
 using platform::markup::Mode;
+using namespace platform::markup::inspect;
 using platform::markup::toString;
 
 Markup el(std::string name, std::vector<Attribute> attrs = {}, Markup children = {}) {
@@ -70,31 +73,32 @@ TEST(Markup, BodyModeDropsControlCharactersButKeepsTabsAndLineBreaks) {
   const Markup m =
       el("p", {{"title", std::string("a\x01\tb\x7f", 5)}}, Markup::text("x\0y\r\nz\x1f\xc3\xa9"s));
   EXPECT_EQ(toString(m, Mode::Body), "<p title=\"a\tb\">xy\r\nz\xc3\xa9</p>");
-  EXPECT_EQ(toString(m, Mode::Keep), "<p title=\"a\x01\tb\x7f\">x\0y\r\nz\x1f\xc3\xa9</p>"s);
+  EXPECT_EQ(toString(m, Mode::KeepControls),
+            "<p title=\"a\x01\tb\x7f\">x\0y\r\nz\x1f\xc3\xa9</p>"s);
 }
 
 TEST(Markup, AppendingSharesTheNodesItAppendsTo) {
   const Markup a = el("polygon");
   const Markup seq = a + el("line");
-  EXPECT_EQ(seq.kind(), Markup::Kind::Sequence);
-  EXPECT_EQ(seq.first().name(), "polygon");
-  EXPECT_EQ(seq.second().name(), "line");
-  EXPECT_EQ((Markup() + a).kind(), Markup::Kind::Element);
-  EXPECT_EQ((a + Markup()).name(), "polygon");
+  EXPECT_EQ(kind(seq), Kind::Sequence);
+  EXPECT_EQ(name(first(seq)), "polygon");
+  EXPECT_EQ(name(second(seq)), "line");
+  EXPECT_EQ(kind(Markup() + a), Kind::Element);
+  EXPECT_EQ(name(a + Markup()), "polygon");
 }
 
 TEST(Markup, AttributeTextFindsTheValueAsWritten) {
   const Markup m = el("polygon", {{"points", "1,2 3,4"}, {"fill", "a\"b"}, {"s", "x"}});
-  EXPECT_EQ(m.attributeText("points"), "1,2 3,4");
-  EXPECT_EQ(m.attributeText("fill"), "a&quot;b");
-  EXPECT_EQ(m.attributeText("s"), "x");
-  EXPECT_EQ(m.attributeText("stroke"), "");
-  EXPECT_EQ(el("g", {{"a", "s=\"x"}}).attributeText("s"), "");
-  EXPECT_EQ(Markup::text("t").attributeText("points"), "");
+  EXPECT_EQ(attributeText(m, "points"), "1,2 3,4");
+  EXPECT_EQ(attributeText(m, "fill"), "a&quot;b");
+  EXPECT_EQ(attributeText(m, "s"), "x");
+  EXPECT_EQ(attributeText(m, "stroke"), "");
+  EXPECT_EQ(attributeText(el("g", {{"a", "s=\"x"}}), "s"), "");
+  EXPECT_EQ(attributeText(Markup::text("t"), "points"), "");
 }
 
-TEST(Markup, KeptTreeWritesItsTextAsOneSharedPiece) {
-  const Markup picture = el("svg", {{"width", "2"}}, el("polygon")).kept();
+TEST(Markup, CachedTreeWritesItsTextAsOneSharedPiece) {
+  const Markup picture = el("svg", {{"width", "2"}}, el("polygon")).cached();
   const Markup page = el("body", {}, el("br") + picture + el("br"));
   Body first;
   Body second;
@@ -104,15 +108,15 @@ TEST(Markup, KeptTreeWritesItsTextAsOneSharedPiece) {
   EXPECT_EQ(first.str(), expected);
   ASSERT_EQ(first.pieces().size(), 3u);
   EXPECT_TRUE(first.pieces()[1].isShared());
-  // Both bodies refer to the same kept bytes.
+  // Both bodies refer to the same cached bytes.
   EXPECT_EQ(first.pieces()[1].view().data(), second.pieces()[1].view().data());
   EXPECT_EQ(toString(page), expected);
 }
 
-TEST(Markup, KeptTreeWithControlsIsRewrittenForKeepMode) {
-  const Markup m = Markup::text("a\x01").kept();
+TEST(Markup, CachedTreeWithControlsIsRewrittenForKeepControlsMode) {
+  const Markup m = Markup::text("a\x01").cached();
   EXPECT_EQ(toString(m, Mode::Body), "a");
-  EXPECT_EQ(toString(m, Mode::Keep), "a\x01");
+  EXPECT_EQ(toString(m, Mode::KeepControls), "a\x01");
 }
 
 TEST(Markup, LongAppendedSequenceWritesAndFreesWithoutRecursion) {

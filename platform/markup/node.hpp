@@ -1,64 +1,124 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "platform/markup.hpp"
+#include "platform/markup/markup.hpp"
 
 namespace platform::markup {
 
-// One node of a markup tree. Nodes are made once and never changed; only the destructor
-// takes the child links apart, so that a chain of thousands of nodes is freed in a loop.
-// A sequence node is just this part; elements, texts and kept trees carry more (below),
-// so the many sequence nodes of a long drawing stay small.
+enum class Kind : std::uint8_t { Text, Element, Sequence, Doctype, Cached };
+
+// One node of a markup tree; the empty markup has none. Nodes are made once and never
+// changed; only the destructors take the subtree links apart (hence `mutable`), so that a
+// chain of thousands of nodes is freed in a loop. Each kind carries only its own fields, so
+// the many sequence nodes of a long drawing stay small.
 class Node {
  public:
   using Ptr = std::shared_ptr<const Node>;
 
-  Node(Markup::Kind k, Ptr first, Ptr second) : kind(k), a(std::move(first)), b(std::move(second)) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
-  ~Node();
 
   static const Ptr& of(const Markup& m) { return m.node_; }
+  static Markup markup(Ptr node) { return Markup(std::move(node)); }
 
-  const Markup::Kind kind;
-  // Element: a = children. Sequence: a, then b. Kept: a = the tree.
-  mutable Ptr a;
-  mutable Ptr b;
-  // How many bytes the subtree writes in Keep mode (Body mode writes at most as many), so
-  // a writer can reserve its buffer once.
-  std::size_t size = 0;
+  const Kind kind;
+  // How many bytes the subtree writes in KeepControls mode (Body mode writes at most as
+  // many), so a writer can reserve its buffer once.
+  const std::size_t size;
+
+ protected:
+  Node(Kind k, std::size_t s) : kind(k), size(s) {}
+  ~Node() = default;
+  // Frees the subtrees that only `*this` holds without recursing; for the destructors of
+  // the kinds that have subtrees.
+  void releaseSubtrees() const;
 };
 
-// An element or a text.
-class WrittenNode : public Node {
+class TextNode : public Node {
  public:
-  WrittenNode(Markup::Kind k, std::string n, std::string w, bool c, Ptr children)
-      : Node(k, std::move(children), nullptr), name(std::move(n)), written(std::move(w)),
-        controls(c) {}
+  TextNode(std::string t, std::string e, bool c)
+      : Node(Kind::Text, e.size()), text(std::move(t)), escaped(std::move(e)), controls(c) {}
 
-  // Element: the name; Text: the text as given.
-  const std::string name;
-  // What the writer puts out, escaped once when the node is made. Element: the start tag
-  // without its closing ">" or " />"; Text: the text.
-  const std::string written;
-  // Whether `written` holds control characters that the Body mode drops.
+  const std::string text;     // as given
+  const std::string escaped;  // as written, escaped once when the node is made
+  // Whether `escaped` holds control characters that the Body mode drops.
   const bool controls;
 };
 
-// A tree with its text for a response body, written once.
-class KeptNode : public Node {
+class ElementNode : public Node {
  public:
-  KeptNode(Ptr tree, std::shared_ptr<const std::string> t, bool both)
-      : Node(Markup::Kind::Kept, std::move(tree), nullptr), text(std::move(t)), servesBoth(both) {}
+  ElementNode(std::string n, std::string t, bool c, Ptr ch, std::size_t s)
+      : Node(Kind::Element, s),
+        name(std::move(n)),
+        startTag(std::move(t)),
+        controls(c),
+        children(std::move(ch)) {}
+  ~ElementNode() { releaseSubtrees(); }
 
-  const std::shared_ptr<const std::string> text;
-  // Whether the Keep mode writes the same bytes as the Body mode's `text`.
+  const std::string name;
+  // The start tag without its closing ">" or " />", escaped once when the node is made.
+  const std::string startTag;
+  // Whether `startTag` holds control characters that the Body mode drops.
+  const bool controls;
+  mutable Ptr children;
+
+ private:
+  // Keeps an element's allocation (node and shared count) above 128 bytes, out of glibc's
+  // fast bins: a freed picture's many elements left there make the allocations of the next
+  // tree built markedly slower.
+  [[maybe_unused]] char outOfFastBins_[16] = {};
+};
+
+// `first` written, then `second`.
+class SequenceNode : public Node {
+ public:
+  SequenceNode(Ptr f, Ptr s, std::size_t n)
+      : Node(Kind::Sequence, n), first(std::move(f)), second(std::move(s)) {}
+  ~SequenceNode() { releaseSubtrees(); }
+
+  mutable Ptr first;
+  mutable Ptr second;
+};
+
+class DoctypeNode : public Node {
+ public:
+  static constexpr std::string_view kText = "<!DOCTYPE HTML>\n";
+  DoctypeNode() : Node(Kind::Doctype, kText.size()) {}
+};
+
+// A tree with its text for a response body, written once.
+class CachedNode : public Node {
+ public:
+  // The size is the tree's: KeepControls mode may write the tree itself.
+  CachedNode(Ptr t, std::shared_ptr<const std::string> body, bool both)
+      : Node(Kind::Cached, t->size),
+        tree(std::move(t)),
+        bodyText(std::move(body)),
+        servesBoth(both) {}
+  ~CachedNode() { releaseSubtrees(); }
+
+  mutable Ptr tree;
+  // What the Body mode writes for `tree`.
+  const std::shared_ptr<const std::string> bodyText;
+  // Whether the KeepControls mode writes the same bytes as `bodyText`.
   const bool servesBoth;
 };
 
-inline const WrittenNode& written(const Node& n) { return static_cast<const WrittenNode&>(n); }
-inline const KeptNode& kept(const Node& n) { return static_cast<const KeptNode&>(n); }
+inline const TextNode& asText(const Node& n) {
+  return static_cast<const TextNode&>(n);
+}
+inline const ElementNode& asElement(const Node& n) {
+  return static_cast<const ElementNode&>(n);
+}
+inline const SequenceNode& asSequence(const Node& n) {
+  return static_cast<const SequenceNode&>(n);
+}
+inline const CachedNode& asCached(const Node& n) {
+  return static_cast<const CachedNode&>(n);
+}
 
 }  // namespace platform::markup

@@ -4,22 +4,26 @@
 
 #include "escape.hpp"
 #include "node.hpp"
-#include "platform/markup.hpp"
+#include "platform/markup/markup.hpp"
 
 namespace platform::markup {
 
 namespace {
 
-bool isHtmlVoid(std::string_view name) { return name == "br" || name == "input"; }
-bool isSvgVoid(std::string_view name) { return name == "polygon" || name == "line"; }
+bool isHtmlVoid(std::string_view name) {
+  return name == "br" || name == "input";
+}
+bool isSvgVoid(std::string_view name) {
+  return name == "polygon" || name == "line";
+}
 
-// Writes a tree into a string, or into a body whose kept texts go in as shared pieces.
+// Writes a tree into a string, or into a body whose cached texts go in as shared pieces.
 // The walk keeps its own stack, so neither depth nor length of the tree touches the
 // call stack.
 class Writer {
  public:
-  Writer(Mode mode, std::string& out, platform::Body* body)
-      : keepControls_(mode == Mode::Keep), out_(&out), body_(body) {}
+  Writer(Mode mode, std::string& out, platform::body::Body* body)
+      : keepControls_(mode == Mode::KeepControls), out_(&out), body_(body) {}
 
   void run(const Node* root) {
     if (root) stack_.push_back({root, {}});
@@ -42,69 +46,67 @@ class Writer {
 
   void visit(const Node& n) {
     switch (n.kind) {
-      case Markup::Kind::Empty:
+      case Kind::Text:
+        writeEscaped(asText(n).escaped, asText(n).controls);
         break;
-      case Markup::Kind::Text:
-        writeText(written(n));
+      case Kind::Doctype:
+        out_->append(DoctypeNode::kText);
         break;
-      case Markup::Kind::Doctype:
-        out_->append("<!DOCTYPE HTML>\n");
+      case Kind::Sequence:
+        if (asSequence(n).second) stack_.push_back({asSequence(n).second.get(), {}});
+        if (asSequence(n).first) stack_.push_back({asSequence(n).first.get(), {}});
         break;
-      case Markup::Kind::Sequence:
-        if (n.b) stack_.push_back({n.b.get(), {}});
-        if (n.a) stack_.push_back({n.a.get(), {}});
+      case Kind::Element:
+        element(asElement(n));
         break;
-      case Markup::Kind::Element:
-        element(written(n));
-        break;
-      case Markup::Kind::Kept:
-        keptTree(kept(n));
+      case Kind::Cached:
+        cachedTree(asCached(n));
         break;
     }
   }
 
-  void writeText(const WrittenNode& n) {
-    if (n.controls && !keepControls_) {
-      appendWithoutControls(*out_, n.written);
+  void writeEscaped(const std::string& escaped, bool controls) {
+    if (controls && !keepControls_) {
+      appendWithoutControls(*out_, escaped);
     } else {
-      out_->append(n.written);
+      out_->append(escaped);
     }
   }
 
-  void element(const WrittenNode& n) {
-    writeText(n);
-    if (!n.a && isHtmlVoid(n.name)) {
+  void element(const ElementNode& n) {
+    writeEscaped(n.startTag, n.controls);
+    if (!n.children && isHtmlVoid(n.name)) {
       out_->push_back('>');
-    } else if (!n.a && isSvgVoid(n.name)) {
+    } else if (!n.children && isSvgVoid(n.name)) {
       out_->append(" />");
     } else {
       out_->push_back('>');
       stack_.push_back({nullptr, n.name});
-      if (n.a) stack_.push_back({n.a.get(), {}});
+      if (n.children) stack_.push_back({n.children.get(), {}});
     }
   }
 
-  void keptTree(const KeptNode& n) {
+  void cachedTree(const CachedNode& n) {
     if (keepControls_ && !n.servesBoth) {
-      if (n.a) stack_.push_back({n.a.get(), {}});
+      stack_.push_back({n.tree.get(), {}});
     } else if (body_) {
       body_->appendOwned(std::move(*out_));
       out_->clear();
-      body_->appendShared(n.text);
+      body_->appendShared(n.bodyText);
     } else {
-      out_->append(*n.text);
+      out_->append(*n.bodyText);
     }
   }
 
   bool keepControls_;
   std::string* out_;
-  platform::Body* body_;
+  platform::body::Body* body_;
   std::vector<Item> stack_;
 };
 
 }  // namespace
 
-void write(const Markup& m, Mode mode, platform::Body& out) {
+void write(const Markup& m, Mode mode, platform::body::Body& out) {
   std::string text;
   Writer(mode, text, &out).run(Node::of(m).get());
   out.appendOwned(std::move(text));

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/markup.hpp"
+#include "platform/markup/markup.hpp"
 
 namespace Draw {
 

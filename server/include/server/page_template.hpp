@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/markup.hpp"
+#include "platform/markup/markup.hpp"
 
 namespace Server {
 

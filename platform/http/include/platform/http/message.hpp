@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/body.hpp"
+#include "platform/body/body.hpp"
 #include "platform/http/query.hpp"
 
 namespace platform::http {
+
+using body::Body;
 
 // A request as the handler sees it. The views refer to the connection's buffers and are
 // valid only during the handler call.

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
-namespace platform {
+namespace platform::body {
 
 // The bytes of a response body as a short run of pieces. Small pieces are owned; large,
 // long-lived texts (a picture written once) are shared and referred to without a copy, so
@@ -16,17 +17,20 @@ class Body {
  public:
   class Piece {
    public:
-    explicit Piece(std::string owned) : owned_(std::move(owned)) {}
-    explicit Piece(std::shared_ptr<const std::string> shared) : shared_(std::move(shared)) {}
+    using Shared = std::shared_ptr<const std::string>;
 
-    // Valid while the piece is neither moved nor changed.
-    std::string_view view() const { return shared_ ? std::string_view(*shared_) : owned_; }
-    bool isShared() const { return shared_ != nullptr; }
+    explicit Piece(std::string owned) : text_(std::move(owned)) {}
+    explicit Piece(Shared shared) : text_(std::move(shared)) {}
+
+    std::string_view view() const {
+      if (const Shared* shared = std::get_if<Shared>(&text_)) return **shared;
+      return std::get<std::string>(text_);
+    }
+    bool isShared() const { return std::holds_alternative<Shared>(text_); }
 
    private:
     friend class Body;
-    std::string owned_;
-    std::shared_ptr<const std::string> shared_;
+    std::variant<std::string, Shared> text_;
   };
 
   Body() = default;
@@ -54,12 +58,12 @@ class Body {
     if (pieces_.empty() || pieces_.back().isShared()) {
       pieces_.emplace_back(std::move(bytes));
     } else {
-      pieces_.back().owned_.append(bytes);
+      std::get<std::string>(pieces_.back().text_).append(bytes);
     }
   }
 
   // Appends a shared text by reference; it must not change while the body lives.
-  void appendShared(std::shared_ptr<const std::string> text) {
+  void appendShared(Piece::Shared text) {
     if (!text || text->empty()) return;
     size_ += text->size();
     pieces_.emplace_back(std::move(text));
@@ -67,6 +71,8 @@ class Body {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The pieces and the bytes their views show stay where they are, for a write under way to
+  // refer to, until the body is changed or destroyed; moving the body keeps them too.
   const std::vector<Piece>& pieces() const { return pieces_; }
 
   std::string str() const {
@@ -79,11 +85,11 @@ class Body {
  private:
   std::string& ownedTail() {
     if (pieces_.empty() || pieces_.back().isShared()) pieces_.emplace_back(std::string());
-    return pieces_.back().owned_;
+    return std::get<std::string>(pieces_.back().text_);
   }
 
   std::vector<Piece> pieces_;
   std::size_t size_ = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::body

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/body.hpp"
+#include "platform/body/body.hpp"
 
 namespace platform::markup {
 
@@ -38,8 +38,6 @@ class StartTag {
 // destroying them never recurse.
 class Markup {
  public:
-  enum class Kind { Empty, Text, Element, Sequence, Doctype, Kept };
-
   Markup() = default;  // the empty markup
 
   static Markup text(std::string text);
@@ -51,36 +49,24 @@ class Markup {
   // Sequence: `a` written first, `b` directly after it.
   friend Markup operator+(Markup a, Markup b);
 
-  // The same tree, with its text for a response body written once now and kept, so that
+  // The same tree, with its text for a response body written once now and cached, so that
   // every later write refers to that text instead of writing the tree again.
-  Markup kept() const;
-
-  Kind kind() const;
-  bool isEmpty() const { return node_ == nullptr; }
-
-  // Parts of the node, for the kinds that have them (empty otherwise).
-  std::string_view name() const;        // Element
-  // The value of the attribute `name` as it is written (escaped); empty when it has none.
-  std::string_view attributeText(std::string_view name) const;  // Element
-  Markup children() const;              // Element, Kept (the tree kept)
-  std::string_view textValue() const;   // Text, as given
-  Markup first() const;                 // Sequence
-  Markup second() const;                // Sequence
+  Markup cached() const;
 
  private:
   friend class Node;
-  friend class Writer;
   explicit Markup(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
   std::shared_ptr<const Node> node_;
 };
 
 // How text is written. `Body`, for an HTTP body, drops the control characters other than
-// tab, line feed and carriage return, and 0x7F; `Keep` writes every character as it is.
-enum class Mode { Keep, Body };
+// tab, line feed and carriage return, and 0x7F; `KeepControls` writes every character as
+// it is.
+enum class Mode { KeepControls, Body };
 
-// Appends the text of `m` to `out`; kept texts go in as shared pieces.
-void write(const Markup& m, Mode mode, platform::Body& out);
+// Appends the text of `m` to `out`; cached texts go in as shared pieces.
+void write(const Markup& m, Mode mode, platform::body::Body& out);
 // The text of `m` as one string.
-std::string toString(const Markup& m, Mode mode = Mode::Keep);
+std::string toString(const Markup& m, Mode mode = Mode::KeepControls);
 
 }  // namespace platform::markup
