@@ -93,7 +93,7 @@ TEST(AcceptLimit, WaitsForDescriptorsWithoutSpinningAndServesTheWaitingLater) {
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < kClients; ++i) {
     clients.push_back(std::make_unique<Client>(server.port()));
-    clients.back()->send("GET /" + std::to_string(i) + " HTTP/1.1\r\n\r\n");
+    clients.back()->send("GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
   }
   // The first ones are answered and kept open; the server is out of descriptors for the rest.
   EXPECT_NE(clients.front()->readResponse().find("\r\n\r\n2\r\n/0\r\n0\r\n\r\n"),

@@ -40,7 +40,8 @@ TEST(Concurrency, ManyConnectionsFromSeveralThreads) {
       for (int k = 0; k < 25; ++k) {
         Client c(server.port());
         std::string requests;
-        for (int i = 0; i < 8; ++i) requests += "GET " + targetOf(t, k, i) + " HTTP/1.1\r\n\r\n";
+        for (int i = 0; i < 8; ++i)
+          requests += "GET " + targetOf(t, k, i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
         c.send(requests);
         for (int i = 0; i < 8; ++i) {
           if (c.readResponse().ends_with(chunked(targetOf(t, k, i)))) {

@@ -13,6 +13,8 @@ inline constexpr std::string_view kServerName = "graphics-examples";
 // Request line and header fields together (HTTP/1), and how many fields at most.
 inline constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 inline constexpr std::size_t kMaxHeaderFields = 100;
+// A chunk-size line with its extensions, at most; a trailer section has the header's limits.
+inline constexpr std::size_t kChunkLineLimit = 4 * 1024;
 inline constexpr unsigned kMaxConcurrentStreams = 100;
 // Pipelined HTTP/1 answers gathered into one write; no more input is read meanwhile.
 inline constexpr std::size_t kMaxQueuedAnswers = 16;

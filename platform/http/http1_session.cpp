@@ -12,7 +12,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/rfc7230.hpp>
 
 #include "date.hpp"
@@ -27,6 +26,8 @@ namespace bhttp = boost::beast::http;
 namespace {
 // What one read between requests asks for: the start of a request line, or all of a small one.
 constexpr std::size_t kReadSize = 4096;
+// What one read of a request body asks for.
+constexpr std::size_t kBodyReadSize = 64 * 1024;
 }  // namespace
 
 Http1Session::Http1Session(beast::tcp_stream stream, beast::flat_buffer buffer,
@@ -47,6 +48,7 @@ void Http1Session::newParser() {
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(boost::none);
+  parser_->on_chunk_header(chunkLineCheck_);
 }
 
 // Line ends before a request line are passed over: some clients send one after a body they
@@ -86,27 +88,38 @@ void Http1Session::resumeHeader() {
 // Most headers are whole in what one read brought: parsed here at once, they are answered
 // without another trip through the event loop.
 void Http1Session::parseBuffered() {
-  beast::error_code ec;
-  buffer_.consume(parser_->put(buffer_.data(), ec));
+  const beast::error_code ec = putHeader();
   if (ec == bhttp::error::need_more) return parseHeader();
   onHeader(ec);
 }
 
+// The buffer's bytes to the parser, which takes a header only whole (Beast bounds what it
+// waits for by the header limit); a whole one is checked here, for the first request of a
+// read and for those pipelined behind it alike.
+beast::error_code Http1Session::putHeader() {
+  beast::error_code ec;
+  buffer_.consume(parser_->put(buffer_.data(), ec));
+  if (!ec) ec = checkHeader(*parser_);
+  if (!ec) headerFields_ = fieldsSize(*parser_);
+  return ec;
+}
+
+// Reads until the header is whole, under the deadline its start set.
 void Http1Session::parseHeader() {
-  bhttp::async_read_header(
-      stream_, buffer_, *parser_,
-      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+  stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, kReadSize)),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (ec) return;  // closed, reset or timed out inside a header
+                            self->buffer_.commit(n);
+                            self->parseBuffered();
+                          });
 }
 
 void Http1Session::onHeader(beast::error_code ec) {
   if (ec) return failRequest(ec);
-  const auto& fields = parser_->get();
-  if (static_cast<std::size_t>(std::distance(fields.begin(), fields.end())) > kMaxHeaderFields) {
-    return failRequest(bhttp::error::header_limit);
-  }
   if (parser_->is_done()) return answer();
   // A client that asked waits for this before it sends the body it wants us to drain
   // (an HTTP/1.0 client gets no interim answer).
+  const auto& fields = parser_->get();
   if (fields.version() >= 11 &&
       bhttp::token_list{fields[bhttp::field::expect]}.exists("100-continue")) {
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -127,18 +140,41 @@ void Http1Session::setDrainBuffer() {
 }
 
 void Http1Session::readBody() {
-  setDrainBuffer();
-  stream_.expires_after(config_.idleTimeout);
-  bhttp::async_read_some(
-      stream_, buffer_, *parser_,
-      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+  // One put then goes through every chunk the buffer holds, however small.
+  parser_->eager(true);
+  parseBody();
 }
 
-void Http1Session::onBody(beast::error_code ec) {
-  if (ec == bhttp::error::need_buffer) ec = {};
+// All a read brought is parsed before the next read, the body's bytes through the drain
+// buffer; a read is made only when the parser needs more input.
+void Http1Session::parseBody() {
+  while (buffer_.size() > 0 && !parser_->is_done()) {
+    setDrainBuffer();
+    beast::error_code ec;
+    buffer_.consume(parser_->put(buffer_.data(), ec));
+    if (ec == bhttp::error::need_more) break;
+    if (ec && ec != bhttp::error::need_buffer) return failRequest(ec);
+  }
+  if (parser_->is_done()) return onBody();
+  if (parser_->chunked()) {
+    const auto unparsed = buffer_.data();
+    const beast::error_code ec =
+        checkUnparsedChunked({static_cast<const char*>(unparsed.data()), unparsed.size()});
+    if (ec) return failRequest(ec);
+  }
+  stream_.expires_after(config_.idleTimeout);
+  stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, kBodyReadSize)),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (ec) return;  // closed, reset or stalled inside a body
+                            self->buffer_.commit(n);
+                            self->parseBody();
+                          });
+}
+
+void Http1Session::onBody() {
+  const beast::error_code ec = checkTrailer(*parser_, headerFields_);
   if (ec) return failRequest(ec);
-  if (parser_->is_done()) return answer();
-  readBody();
+  answer();
 }
 
 void Http1Session::answer() {
@@ -169,14 +205,9 @@ void Http1Session::answer() {
   // A pipelined request is waiting in the buffer: when its header is complete and it has no
   // body, answer it now and send both answers together.
   newParser();
-  beast::error_code ec;
-  buffer_.consume(parser_->put(buffer_.data(), ec));
+  const beast::error_code ec = putHeader();
   if (ec == bhttp::error::need_more) return write(Then::resumeHeader);
-  if (!ec && parser_->is_done() &&
-      static_cast<std::size_t>(std::distance(parser_->get().begin(), parser_->get().end())) <=
-          kMaxHeaderFields) {
-    return answer();
-  }
+  if (!ec && parser_->is_done()) return answer();
   headerError_ = ec;
   write(Then::haveHeader);
 }

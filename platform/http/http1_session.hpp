@@ -9,12 +9,11 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/buffer_body.hpp>
-#include <boost/beast/http/parser.hpp>
 
 #include "config.hpp"
 #include "encode.hpp"
 #include "idle_trim.hpp"
+#include "request_checks.hpp"
 #include "text_files.hpp"
 
 namespace platform::http {
@@ -32,7 +31,6 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   void start();
 
  private:
-  using Parser = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
   // What follows the write of the queued answers.
   enum class Then { readHeader, resumeHeader, haveHeader, close };
 
@@ -42,10 +40,12 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   void skipEmptyLines();
   void resumeHeader();
   void parseBuffered();
+  boost::beast::error_code putHeader();
   void parseHeader();
   void onHeader(boost::beast::error_code ec);
   void readBody();
-  void onBody(boost::beast::error_code ec);
+  void parseBody();
+  void onBody();
   void answer();
   void queue(Response response, const Http1Framing& framing);
   void write(Then then);
@@ -63,7 +63,9 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   boost::beast::flat_buffer buffer_;
   const Config& config_;
   TextFiles& files_;
-  std::optional<Parser> parser_;
+  ChunkLineCheck chunkLineCheck_;  // the parser's chunk-header callback, so it outlives it
+  std::optional<RequestParser> parser_;
+  FieldsSize headerFields_;               // the request's header, without its trailer
   boost::beast::error_code headerError_;  // for Then::haveHeader
   std::array<char, 8192> drain_;
   Request request_;

@@ -104,7 +104,9 @@ TEST_F(Http1, Http10BodyRunsToTheClose) {
 
 TEST_F(Http1, ConnectionCloseIsHonoured) {
   Client c(server_.port());
-  c.send("GET / HTTP/1.1\r\nConnection: close\r\n\r\nGET /never HTTP/1.1\r\n\r\n");
+  c.send(
+      "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\nGET /never HTTP/1.1\r\nHost: "
+      "x\r\n\r\n");
   expectResponse(
       c.readToClose(), kStatusOk,
       kHtml + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunked(kPage));
@@ -113,7 +115,8 @@ TEST_F(Http1, ConnectionCloseIsHonoured) {
 TEST_F(Http1, PipelinedRequestsAreAnsweredInOrder) {
   Client c(server_.port());
   std::string all;
-  for (int i = 0; i < 20; ++i) all += "GET /p?n=" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+  for (int i = 0; i < 20; ++i)
+    all += "GET /p?n=" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
   c.send(all);
   for (int i = 0; i < 20; ++i) {
     const std::string body = "GET /p?n=" + std::to_string(i) + " [n=" + std::to_string(i) + "]";
@@ -124,10 +127,11 @@ TEST_F(Http1, PipelinedRequestsAreAnsweredInOrder) {
 TEST_F(Http1, PipelinedBodiesHeadAndAMalformedLastAreAnsweredInOrder) {
   Client c(server_.port());
   c.send(
-      "GET /1 HTTP/1.1\r\n\r\nPOST /2 HTTP/1.1\r\nContent-Length: 4\r\n\r\nbodyHEAD /3 "
-      "HTTP/1.1\r\n\r\n"
-      "PUT /4 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
-      "GET /5 HTTP/1.1\r\n\r\nBAD\r\n\r\n");
+      "GET /1 HTTP/1.1\r\nHost: x\r\n\r\nPOST /2 HTTP/1.1\r\nHost: x\r\nContent-Length: "
+      "4\r\n\r\nbodyHEAD /3 "
+      "HTTP/1.1\r\nHost: x\r\n\r\n"
+      "PUT /4 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
+      "GET /5 HTTP/1.1\r\nHost: x\r\n\r\nBAD\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /1"));
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("POST /2"));
   expectResponse(c.readResponse(true), kStatusOk, kChunkedHtml);
@@ -140,9 +144,9 @@ TEST_F(Http1, PipelinedBodiesHeadAndAMalformedLastAreAnsweredInOrder) {
 
 TEST_F(Http1, APipelinedRequestSplitAcrossReadsIsCompletedLater) {
   Client c(server_.port());
-  c.send("GET /a HTTP/1.1\r\n\r\nGET /b HT");
+  c.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HT");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /a"));
-  c.send("TP/1.1\r\nX: 1\r\n\r\n");
+  c.send("TP/1.1\r\nHost: x\r\nX: 1\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /b"));
 }
 
@@ -150,8 +154,9 @@ TEST_F(Http1, APipelinedRequestSplitAcrossReadsIsCompletedLater) {
 TEST_F(Http1, EmptyLinesBeforeARequestLineArePassedOver) {
   Client c(server_.port());
   c.send(
-      "\r\n\nGET /a HTTP/1.1\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 2\r\n\r\nab\r\n"
-      "GET /c HTTP/1.1\r\n\r\n");
+      "\r\n\nGET /a HTTP/1.1\r\nHost: x\r\n\r\nPOST /b HTTP/1.1\r\nHost: x\r\nContent-Length: "
+      "2\r\n\r\nab\r\n"
+      "GET /c HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /a"));
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("POST /b"));
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /c"));
@@ -160,7 +165,7 @@ TEST_F(Http1, EmptyLinesBeforeARequestLineArePassedOver) {
   std::this_thread::sleep_for(50ms);
   c.send("\r\n");
   std::this_thread::sleep_for(50ms);
-  c.send("GET /d HTTP/1.1\r\n\r\n");
+  c.send("GET /d HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /d"));
 }
 
@@ -179,7 +184,7 @@ TEST(Http1Idle, EmptyLinesDoNotHoldTheConnectionPastTheHeaderDeadline) {
 
 TEST_F(Http1, HeadSendsTheHeaderFieldsOnly) {
   Client c(server_.port());
-  c.send("HEAD / HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\n");
+  c.send("HEAD / HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(true), kStatusOk, kChunkedHtml);
   // Any body bytes after the HEAD answer would show up before this response's status line.
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
@@ -189,8 +194,9 @@ TEST_F(Http1, LargeSharedTextsArriveWholeAmongOtherAnswers) {
   const std::string big = "<big>" + *bigText() + "</big>";
   Client c(server_.port());
   c.send(
-      "GET /big HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\nHEAD /big HTTP/1.1\r\n\r\n"
-      "GET /big HTTP/1.1\r\n\r\n");
+      "GET /big HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\nHEAD /big "
+      "HTTP/1.1\r\nHost: x\r\n\r\n"
+      "GET /big HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(big));
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
   expectResponse(c.readResponse(true), kStatusOk, kChunkedHtml);
@@ -206,20 +212,20 @@ TEST_F(Http1, LargeSharedTextsArriveWholeAmongOtherAnswers) {
 TEST_F(Http1, PeersResettingInsideALargeBodyEndOnlyTheirConnections) {
   for (int i = 0; i < 20; ++i) {
     Client c(server_.port());
-    c.send("GET /big HTTP/1.1\r\n\r\nGET /big HTTP/1.1\r\n\r\n");
+    c.send("GET /big HTTP/1.1\r\nHost: x\r\n\r\nGET /big HTTP/1.1\r\nHost: x\r\n\r\n");
     char some[4096];
     ASSERT_GT(::recv(c.fd(), some, sizeof some, 0), 0);
     const linger reset{1, 0};
     ::setsockopt(c.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   }
   Client c(server_.port());
-  c.send("GET / HTTP/1.1\r\n\r\n");
+  c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
 
 TEST_F(Http1, QueryReachesTheHandlerDecoded) {
   Client c(server_.port());
-  c.send("GET /q?a=1+2&b;c=%41%zz HTTP/1.1\r\n\r\n");
+  c.send("GET /q?a=1+2&b;c=%41%zz HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk,
                  kChunkedHtml + chunked("GET /q?a=1+2&b;c=%41%zz [a=1 2] [b=-] [c=A%zz]"));
 }
@@ -235,11 +241,12 @@ TEST_F(Http1, LargeRequestBodiesAreDrainedAndTheConnectionGoesOn) {
   }
   chunkedBody += "0\r\nTrailer: x\r\n\r\n";
   Client c(server_.port());
-  c.send("POST /a HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  c.send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body);
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("POST /a"));
-  c.send("PUT /b HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody);
+  c.send("PUT /b HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody);
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("PUT /b"));
-  c.send("GET /c HTTP/1.1\r\n\r\n");
+  c.send("GET /c HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /c"));
 }
 
@@ -271,27 +278,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MalformedCase{"NoTargetOrVersion", "GET\r\n\r\n"},
         MalformedCase{"UnknownVersion", "GET / HTTP/9.9\r\n\r\n"},
-        MalformedCase{"MethodNotAToken", "G(T / HTTP/1.1\r\n\r\n"},
+        MalformedCase{"MethodNotAToken", "G(T / HTTP/1.1\r\nHost: x\r\n\r\n"},
         MalformedCase{"TextAfterTheVersion", "GET / HTTP/1.1 extra\r\n\r\n"},
-        MalformedCase{"BlankInAFieldName", "GET / HTTP/1.1\r\nBad Header\r\n\r\n"},
-        MalformedCase{"FieldWithoutColon", "GET / HTTP/1.1\r\nNo-Colon\r\nX: y\r\n\r\n"},
-        MalformedCase{"TwoContentLengths",
-                      "GET / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello"},
-        MalformedCase{"ChunkSizeNotHex",
-                      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n"},
-        MalformedCase{"HeaderOver16KiB",
-                      "GET / HTTP/1.1\r\nX: " + std::string(17 * 1024, 'a') + "\r\n\r\n"},
+        MalformedCase{"BlankInAFieldName", "GET / HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n"},
+        MalformedCase{"FieldWithoutColon", "GET / HTTP/1.1\r\nHost: x\r\nNo-Colon\r\nX: y\r\n\r\n"},
+        MalformedCase{
+            "TwoContentLengths",
+            "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello"},
+        MalformedCase{
+            "ChunkSizeNotHex",
+            "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n"},
+        MalformedCase{"HeaderOver16KiB", "GET / HTTP/1.1\r\nHost: x\r\nX: " +
+                                             std::string(17 * 1024, 'a') + "\r\n\r\n"},
         MalformedCase{"HundredAndOneFields",
                       [] {
-                        std::string r = "GET / HTTP/1.1\r\n";
-                        for (int i = 0; i < 101; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
+                        std::string r = "GET / HTTP/1.1\r\nHost: x\r\n";
+                        for (int i = 0; i < 100; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
                         return r + "\r\n";
                       }()}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Http1, AHundredHeaderFieldsAreFine) {
-  std::string r = "GET / HTTP/1.1\r\n";
-  for (int i = 0; i < 100; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
+  std::string r = "GET / HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 99; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
   Client c(server_.port());
   c.send(r + "\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
@@ -300,20 +309,20 @@ TEST_F(Http1, AHundredHeaderFieldsAreFine) {
 TEST_F(Http1, AFailingHandlerGets500AndTheConnectionGoesOn) {
   Client c(server_.port());
   for (const char* target : {"/throw", "/silent"}) {
-    c.send("GET " + std::string(target) + " HTTP/1.1\r\n\r\n");
+    c.send("GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\n\r\n");
     expectResponse(c.readResponse(),
                    "HTTP/1.1 500 Internal Server Error\r\nServer: graphics-examples\r\n",
                    "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 20\r\n\r\n"
                    "Something went wrong");
   }
-  c.send("GET / HTTP/1.1\r\n\r\n");
+  c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
 
 TEST_F(Http1, UpgradeToH2cIsAnsweredAsHttp11) {
   Client c(server_.port());
   c.send(
-      "GET / HTTP/1.1\r\nConnection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\n"
+      "GET / HTTP/1.1\r\nHost: x\r\nConnection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\n"
       "HTTP2-Settings: AAMAAABkAARAAAAAAAIAAAAA\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
@@ -322,7 +331,7 @@ TEST(Http1Idle, AnIdleConnectionIsClosedAfterTheTimeout) {
   RunningServer server(app, 200ms);
   Client untouched(server.port());
   Client afterRequest(server.port());
-  afterRequest.send("GET / HTTP/1.1\r\n\r\n");
+  afterRequest.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_FALSE(afterRequest.readResponse().empty());
   Client halfRequest(server.port());
   halfRequest.send("GET / HT");
@@ -335,7 +344,7 @@ TEST(Http1Idle, AnIdleConnectionIsClosedAfterTheTimeout) {
 
 TEST_F(Http1, ExpectContinueIsAnsweredBeforeTheBody) {
   Client c(server_.port());
-  c.send("POST /e HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+  c.send("POST /e HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
   // readResponse stops at the blank line: the interim answer has no body.
   EXPECT_EQ(c.readResponse(true), "HTTP/1.1 100 Continue\r\n\r\n");
   c.send("hello");
@@ -345,12 +354,12 @@ TEST_F(Http1, ExpectContinueIsAnsweredBeforeTheBody) {
 TEST(Http1Idle, AClientThatStopsReadingCostsOnlyItsConnection) {
   RunningServer server(app, 200ms);
   Client stalled(server.port());
-  stalled.send("GET /huge HTTP/1.1\r\n\r\n");
+  stalled.send("GET /huge HTTP/1.1\r\nHost: x\r\n\r\n");
   // Well past the timeout, so a loaded machine still sees the write stall and time out.
   std::this_thread::sleep_for(1s);
   // Meanwhile others are served.
   Client other(server.port());
-  other.send("GET / HTTP/1.1\r\n\r\n");
+  other.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(other.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
   // The stalled write timed out: what the kernel buffered arrives, then the end.
   const std::string got = stalled.readToClose(10s);
@@ -394,7 +403,7 @@ TEST(ServerThreads, DefaultIsTheCpusOfTheAffinityMask) {
   {
     RunningServer server(app, 10s, 0);
     Client c(server.port());
-    c.send("GET / HTTP/1.1\r\n\r\n");
+    c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_FALSE(c.readResponse().empty());
     EXPECT_EQ(threadsOfThisProcess() - before, 2u);
   }
