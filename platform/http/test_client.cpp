@@ -122,6 +122,14 @@ std::string chunked(std::string_view text) {
                       : std::string(size) + std::string(text) + "\r\n0\r\n\r\n";
 }
 
+std::string withoutDate(std::string response) {
+  const std::size_t head = response.find("\r\n\r\n");
+  const std::size_t at = response.find("\r\nDate: ");
+  if (at == std::string::npos || at >= head) return response;
+  const std::size_t value = at + 8;
+  return response.replace(value, response.find("\r\n", value) - value, "*");
+}
+
 std::string patternText(std::size_t size) {
   std::string text(size, '\0');
   std::uint32_t x = 12345;

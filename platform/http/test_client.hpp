@@ -56,6 +56,10 @@ class Client {
 // The exact bytes of `text` as one HTTP/1.1 chunk and the last chunk.
 std::string chunked(std::string_view text);
 
+// `response` with the value of its Date field replaced by "*", so that whole answers can be
+// compared byte for byte.
+std::string withoutDate(std::string response);
+
 using testcommon::runCommand;
 
 // `size` bytes that are not a repeat of a short pattern, so slips and reorderings show.
