@@ -8,8 +8,12 @@
 #include <boost/asio/error.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,11 +32,22 @@ void app(const Request& request, Responder& responder) {
   responder.respond(std::move(r));
 }
 
+std::set<int> openDescriptors() {
+  std::set<int> fds;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    fds.insert(std::stoi(e.path().filename().string()));
+  }
+  return fds;
+}
+
 // Runs a server in a child process with few descriptors, so accept() fails with EMFILE while
-// the clients (in this process) are unaffected.
+// the clients (in this process) are unaffected. The limit is `limit(startup)`, where
+// `startup` is the least limit under which a server of `threads` threads can be made: one
+// above the highest descriptor that making it takes (the child may hold inherited ones
+// anywhere).
 class ServerWithFewDescriptors {
  public:
-  explicit ServerWithFewDescriptors(rlim_t limit) {
+  ServerWithFewDescriptors(unsigned threads, const std::function<rlim_t(rlim_t)>& limit) {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe");
     child_ = ::fork();
@@ -46,10 +61,18 @@ class ServerWithFewDescriptors {
             &boost::asio::error::get_misc_category()}) {
         if (!boost::system::error_code(EMFILE, *category).failed()) ::_exit(3);
       }
-      const rlimit lim{limit, limit};
-      ::setrlimit(RLIMIT_NOFILE, &lim);
       try {
-        Server server(ServerOptions{0, 20s, 1}, app);
+        rlim_t startup = 0;
+        {
+          const std::set<int> before = openDescriptors();
+          Server probe(ServerOptions{0, 20s, threads}, app);
+          for (int fd : openDescriptors()) {
+            if (!before.contains(fd)) startup = std::max<rlim_t>(startup, fd + 1);
+          }
+        }
+        const rlimit lim{limit(startup), limit(startup)};
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+        Server server(ServerOptions{0, 20s, threads}, app);
         const std::uint16_t port = server.port();
         if (::write(ready[1], &port, sizeof port) != sizeof port) ::_exit(2);
         ::close(ready[1]);
@@ -87,7 +110,7 @@ class ServerWithFewDescriptors {
 };
 
 TEST(AcceptLimit, WaitsForDescriptorsWithoutSpinningAndServesTheWaitingLater) {
-  ServerWithFewDescriptors server(32);
+  ServerWithFewDescriptors server(1, [](rlim_t) { return 32; });
   ASSERT_NE(server.port(), 0);
   constexpr int kClients = 48;  // more than the child can hold open
   std::vector<std::unique_ptr<Client>> clients;
@@ -112,6 +135,35 @@ TEST(AcceptLimit, WaitsForDescriptorsWithoutSpinningAndServesTheWaitingLater) {
   // Retrying every few tens of milliseconds for a second costs little; spinning on accept()
   // would have burnt the whole second.
   EXPECT_LT(server.stopAndMeasure(), 500ms);
+}
+
+// Every thread's event machinery is made at start-up, not on the first connection aimed at
+// it, where running out of descriptors would throw inside the accept loop and end it. With
+// a limit just above what start-up takes and many threads, accepting pauses while
+// descriptors are out and goes on once some are free.
+TEST(AcceptLimit, WithManyThreadsAcceptingGoesOnOnceDescriptorsAreFree) {
+  constexpr rlim_t kSpare = 8;
+  ServerWithFewDescriptors server(15, [](rlim_t startup) { return startup + kSpare; });
+  ASSERT_NE(server.port(), 0);
+  constexpr int kClients = 40;
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<Client>(server.port()));
+    clients.back()->send("GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  }
+  EXPECT_EQ(testing::withoutDate(clients.front()->readResponse()),
+            "HTTP/1.1 200 OK\r\nServer: graphics-examples\r\nDate: *\r\n"
+            "Transfer-Encoding: chunked\r\n\r\n2\r\n/0\r\n0\r\n\r\n");
+  std::this_thread::sleep_for(500ms);
+  for (int i = 0; i < kClients / 2; ++i) clients[i].reset();
+  for (int i = kClients / 2; i < kClients; ++i) {
+    std::string target = "/";
+    target += std::to_string(i);
+    const std::string body = std::to_string(target.size()) + "\r\n" + target + "\r\n0\r\n\r\n";
+    ASSERT_NE(clients[i]->readResponse().find("\r\n\r\n" + body), std::string::npos)
+        << "client " << i << " was not served";
+    clients[i].reset();
+  }
 }
 
 }  // namespace

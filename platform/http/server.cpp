@@ -39,11 +39,23 @@ unsigned cpusInAffinityMask() {
 // Out of descriptors: accepting again at once would spin, so wait this long, serving the
 // connections already open meanwhile.
 constexpr std::chrono::milliseconds kAcceptRetry{50};
+// After any other failed accept (a connection that failed while it waited, for one): a
+// failure that repeats then cannot spin.
+constexpr std::chrono::milliseconds kAcceptPause{1};
 
 bool outOfResources(const boost::system::error_code& ec) {
   const int v = ec.value();
   return ec.category() == boost::system::system_category() &&
          (v == EMFILE || v == ENFILE || v == ENOBUFS || v == ENOMEM);
+}
+
+// A context makes its reactor (epoll, the eventfd that wakes it, a timerfd) and its socket
+// and timer services with the first object that needs them. Made here, at start-up, so
+// that running out of descriptors later cannot make the accept loop throw when it first
+// aims a connection at a thread.
+void makeEventMachinery(asio::io_context& context) {
+  const tcp::socket socket(context);
+  const asio::steady_timer timer(context);
 }
 
 void runLoop(asio::io_context& context) {
@@ -94,10 +106,13 @@ class SigpipeBlocked {
 
 struct Server::Impl {
   Impl(ServerOptions o, Handler h)
-      : options(o), handler(std::move(h)), config{handler, options.idleTimeout, options.sendBufferBytes} {
+      : options(o),
+        handler(std::move(h)),
+        config{handler, options.idleTimeout, options.sendBufferBytes} {
     const unsigned n = options.threads ? options.threads : cpusInAffinityMask();
     for (unsigned i = 0; i < n; ++i) {
       contexts.push_back(std::make_unique<asio::io_context>(1));
+      makeEventMachinery(*contexts.back());
       perThread.push_back(std::make_unique<PerThread>());
       work.emplace_back(contexts.back()->get_executor());
     }
@@ -108,28 +123,41 @@ struct Server::Impl {
     accept();
   }
 
+  // Accepting survives every error: the next accept is always under way or the timer waits.
   void accept() {
+    try {
+      startAccept();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "http: accept: %s\n", e.what());
+      pause(kAcceptRetry);
+    }
+  }
+
+  void startAccept() {
     asio::io_context& target = *contexts[next];
     PerThread& targetThread = *perThread[next];
     next = (next + 1) % contexts.size();
     acceptor->async_accept(
         target, [this, &targetThread](boost::system::error_code ec, tcp::socket socket) {
           if (ec == asio::error::operation_aborted) return;
-          if (outOfResources(ec)) {
-            retry->expires_after(kAcceptRetry);
-            retry->async_wait([this](boost::system::error_code e) {
-              if (!e) accept();
-            });
-            return;
-          }
-          if (!ec) {
+          if (ec) return pause(outOfResources(ec) ? kAcceptRetry : kAcceptPause);
+          try {
             const asio::any_io_executor executor = socket.get_executor();
             asio::post(executor, [this, &targetThread, s = std::move(socket)]() mutable {
               serveConnection(std::move(s), config, targetThread);
             });
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "http: accept: %s\n", e.what());  // this connection is lost
           }
           accept();
         });
+  }
+
+  void pause(std::chrono::milliseconds time) {
+    retry->expires_after(time);
+    retry->async_wait([this](boost::system::error_code e) {
+      if (!e) accept();
+    });
   }
 
   ServerOptions options;
