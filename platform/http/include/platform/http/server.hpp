@@ -26,8 +26,12 @@ struct ServerOptions {
 //
 // Limits (the values live in config.hpp):
 // - HTTP/1: request line and header fields at most 16 KiB together, at most 100 fields;
-//   beyond either, 400 and close. Request bodies of any size, with a length or chunked, are
-//   drained through an 8 KiB buffer and never held.
+//   a chunk-size line with its extensions at most 4 KiB, a trailer section at most 16 KiB
+//   and 100 fields; beyond any, 400 and close. Request bodies of any size, with a length or
+//   chunked, are drained through an 8 KiB buffer and never held; what one read brings is
+//   parsed in one pass, so tiny chunks cost no trip through the event loop each.
+// - HTTP/1 framing: a Transfer-Encoding whose last coding is not chunked, one beside a
+//   Content-Length, an HTTP/1.1 request without Host or any with several: 400 and close.
 // - HTTP/1 pipelining: requests already buffered are answered together, at most 16 answers
 //   in one gathered write, and nothing more is read from the socket until that write is
 //   done, so a client that sends without reading only fills its own socket buffers.
@@ -40,7 +44,8 @@ struct ServerOptions {
 //   begun must be complete within idleTimeout, so bytes trickled into it do not hold the
 //   connection; a write that moves no byte for idleTimeout ends its connection; after an
 //   answer that closes, unread input is drained for at most 1 s so the close does not reset
-//   the answer away. Out of descriptors, accepting pauses 50 ms at a time.
+//   the answer away. Out of descriptors, accepting pauses 50 ms at a time; every thread's
+//   event machinery is made at start-up, so running out later cannot stop accepting.
 // - Signals: writes use MSG_NOSIGNAL (Asio does), so a vanished peer raises no SIGPIPE.
 class Server {
  public:
