@@ -122,12 +122,15 @@ std::string chunked(std::string_view text) {
                       : std::string(size) + std::string(text) + "\r\n0\r\n\r\n";
 }
 
-std::string withoutDate(std::string response) {
+std::string withoutDate(const std::string& response) {
   const std::size_t head = response.find("\r\n\r\n");
   const std::size_t at = response.find("\r\nDate: ");
   if (at == std::string::npos || at >= head) return response;
-  const std::size_t value = at + 8;
-  return response.replace(value, response.find("\r\n", value) - value, "*");
+  // Put together rather than replaced in place, which GCC 12 warns of falsely (-Wrestrict).
+  std::string out = response.substr(0, at + 8);
+  out += '*';
+  out.append(response, response.find("\r\n", at + 8));
+  return out;
 }
 
 std::string patternText(std::size_t size) {

@@ -58,7 +58,7 @@ std::string chunked(std::string_view text);
 
 // `response` with the value of its Date field replaced by "*", so that whole answers can be
 // compared byte for byte.
-std::string withoutDate(std::string response);
+std::string withoutDate(const std::string& response);
 
 using testcommon::runCommand;
 
