@@ -14,6 +14,9 @@ inline constexpr std::string_view kServerName = "graphics-examples";
 inline constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 inline constexpr std::size_t kMaxHeaderFields = 100;
 inline constexpr unsigned kMaxConcurrentStreams = 100;
+// HTTP/2 requests whose header list is over the bounds above get 400; a connection that sends
+// more than this many of them is ended (GOAWAY), since a real client would not.
+inline constexpr unsigned kMaxOversizedHeaderLists = 4;
 // Pipelined HTTP/1 answers gathered into one write; no more input is read meanwhile.
 inline constexpr std::size_t kMaxQueuedAnswers = 16;
 // HTTP/2 frame bytes nghttp2 makes (headers, control frames) are copied into a write, body
