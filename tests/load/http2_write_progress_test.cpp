@@ -30,11 +30,16 @@ double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The page as a server with the kernel's buffers gives it over HTTP/1.1.
+std::string referencePage() {
+  const AppServer plain(kIdle);
+  return fetchReferences(plain.port()).at(kBig);
+}
+
 // About 300 KiB/s: 32 KiB, then a pause of a tenth of the idle timeout.
 TEST(Http2WriteProgress, ASlowSteadyReaderGetsTheWholePage) {
+  const std::string page = referencePage();
   AppServer server(kIdle, 4, kSendBuffer);
-  const auto reference = fetchReferences(server.port());
-  const std::string& page = reference.at(kBig);
   Connection c(server.port(), 16 * 1024);
   const auto started = Clock::now();
   ASSERT_TRUE(c.send(h2::openWide() + h2::getRequest(1, kBig)));
@@ -56,8 +61,8 @@ TEST(Http2WriteProgress, ASlowSteadyReaderGetsTheWholePage) {
 }
 
 TEST(Http2WriteProgress, AReaderThatStopsIsDroppedAfterTheIdleTimeout) {
+  const std::size_t pageSize = referencePage().size();
   AppServer server(kIdle, 4, kSendBuffer);
-  const std::size_t pageSize = fetchReferences(server.port()).at(kBig).size();
   Connection c(server.port(), 16 * 1024);
   ASSERT_TRUE(c.send(h2::openWide() + h2::getRequest(1, kBig)));
   const auto started = Clock::now();
