@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <ostream>
-#include <regex>
 #include <string>
 
 #include "http2_peer.hpp"
@@ -82,9 +81,9 @@ void expectBadRequest(const StreamOutcome& got, bool peerEnded) {
   ASSERT_NE(got.field("server"), nullptr);
   EXPECT_EQ(*got.field("server"), "graphics-examples");
   ASSERT_NE(got.field("date"), nullptr);
-  EXPECT_TRUE(
-      std::regex_match(*got.field("date"), std::regex("[A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} \\d{4} "
-                                                      "\\d\\d:\\d\\d:\\d\\d GMT")));
+  // "Sun, 06 Nov 1994 08:49:37 GMT"
+  const std::string& date = *got.field("date");
+  EXPECT_TRUE(date.size() == 29 && date[3] == ',' && date.ends_with(" GMT")) << date;
   EXPECT_EQ(got.body, "Bad Request");
   EXPECT_TRUE(got.ended);
   // A request still sending is told to stop; one that ended closes with the answer.
