@@ -16,6 +16,9 @@ inline constexpr std::size_t kMaxHeaderFields = 100;
 // A chunk-size line with its extensions, at most; a trailer section has the header's limits.
 inline constexpr std::size_t kChunkLineLimit = 4 * 1024;
 inline constexpr unsigned kMaxConcurrentStreams = 100;
+// HTTP/2 requests whose header list is over the bounds above get 400; a connection that sends
+// more than this many of them is ended (GOAWAY), since a real client would not.
+inline constexpr unsigned kMaxOversizedHeaderLists = 4;
 // Pipelined HTTP/1 answers gathered into one write; no more input is read meanwhile.
 inline constexpr std::size_t kMaxQueuedAnswers = 16;
 // HTTP/2 frame bytes nghttp2 makes (headers, control frames) are copied into a write, body

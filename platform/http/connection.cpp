@@ -1,6 +1,7 @@
 #include "connection.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -28,10 +29,16 @@ Protocol detect(std::string_view bytes) {
 class Detector : public std::enable_shared_from_this<Detector> {
  public:
   Detector(boost::asio::ip::tcp::socket socket, const Config& config, PerThread& thread)
-      : hold_(thread.idle.hold()), stream_(std::move(socket)), config_(config), thread_(thread) {}
+      : hold_(thread.idle.hold()),
+        stream_(std::move(socket)),
+        config_(config),
+        thread_(thread),
+        deadline_(std::chrono::steady_clock::now() + config.idleTimeout) {}
 
+  // One deadline for all the first bytes, so a peer cannot hold the connection by trickling
+  // them.
   void read() {
-    stream_.expires_after(config_.idleTimeout);
+    stream_.expires_at(deadline_);
     stream_.async_read_some(
         buffer_.prepare(1024),
         [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->onRead(ec, n); });
@@ -62,6 +69,7 @@ class Detector : public std::enable_shared_from_this<Detector> {
   beast::flat_buffer buffer_;
   const Config& config_;
   PerThread& thread_;
+  const std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace

@@ -1,47 +1,10 @@
 #include "http2_session.hpp"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-
-#include <boost/asio/write.hpp>
-
-#include "date.hpp"
-#include "handle.hpp"
 
 namespace platform::http {
 
 namespace asio = boost::asio;
-
-struct Http2Session::Stream {
-  std::int32_t id = 0;
-  std::string method;
-  std::string path;
-  Response response;
-  std::size_t reserved = 0;  // body bytes nghttp2 has been promised
-  std::size_t piece = 0;     // where the next DATA payload starts
-  std::size_t pieceOffset = 0;
-};
-
-namespace {
-
-constexpr std::size_t kCorkBytes = 256 * 1024;
-
-Http2Session* sessionOf(void* p) {
-  return static_cast<Http2Session*>(p);
-}
-
-nghttp2_nv header(std::string_view name, std::string_view value) {
-  return {reinterpret_cast<std::uint8_t*>(const_cast<char*>(name.data())),
-          reinterpret_cast<std::uint8_t*>(const_cast<char*>(value.data())), name.size(),
-          value.size(), NGHTTP2_NV_FLAG_NONE};
-}
-
-}  // namespace
 
 Http2Session::Http2Session(asio::ip::tcp::socket socket, boost::beast::flat_buffer received,
                            const Config& config, IdleTrim::Hold hold)
@@ -51,14 +14,27 @@ Http2Session::Http2Session(asio::ip::tcp::socket socket, boost::beast::flat_buff
       received_(std::move(received)),
       config_(config) {
   nghttp2_session_callbacks* callbacks = nullptr;
-  nghttp2_session_callbacks_new(&callbacks);
+  nghttp2_option* option = nullptr;
+  // Without either, session_ stays null and start() ends the connection.
+  if (nghttp2_session_callbacks_new(&callbacks) != 0) return;
+  if (nghttp2_option_new(&option) != 0) {
+    nghttp2_session_callbacks_del(callbacks);
+    return;
+  }
   nghttp2_session_callbacks_set_send_callback(callbacks, &Http2Session::onSend);
   nghttp2_session_callbacks_set_send_data_callback(callbacks, &Http2Session::onSendData);
   nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, &Http2Session::onBeginHeaders);
   nghttp2_session_callbacks_set_on_header_callback(callbacks, &Http2Session::onHeader);
+  nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, &Http2Session::onDataChunk);
   nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, &Http2Session::onFrameRecv);
+  nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, &Http2Session::onFrameSend);
   nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, &Http2Session::onStreamClose);
-  nghttp2_session_server_new(&session_, callbacks, this);
+  // Requests are checked by Http2Request, which can answer a malformed one with 400 where
+  // nghttp2's checks could only reset its stream. Everything else nghttp2 checks stays on:
+  // frames, HPACK, flow control, the limits on CONTINUATION, resets, SETTINGS and PING.
+  nghttp2_option_set_no_http_messaging(option, 1);
+  if (nghttp2_session_server_new2(&session_, callbacks, this, option) != 0) session_ = nullptr;
+  nghttp2_option_del(option);
   nghttp2_session_callbacks_del(callbacks);
 }
 
@@ -67,10 +43,20 @@ Http2Session::~Http2Session() {
 }
 
 void Http2Session::start() {
+  if (!session_) return close();
   const nghttp2_settings_entry settings[] = {
-      {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, kMaxConcurrentStreams}};
-  nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings));
-  touch();
+      {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, kMaxConcurrentStreams},
+      {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, kHeaderLimit}};
+  if (nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings)) != 0) {
+    return close();
+  }
+  boost::system::error_code ec;
+  // Writes go out as far as the socket takes them at once, then wait for room.
+  socket_.non_blocking(true, ec);
+  if (ec) return close();
+  readAt_ = Clock::now();
+  touchIdle();
+  waitTimer();
   const auto data = received_.cdata();
   if (!receive(static_cast<const char*>(data.data()), data.size())) return close();
   received_ = {};
@@ -82,53 +68,6 @@ bool Http2Session::receive(const char* data, std::size_t size) {
   const auto rv =
       nghttp2_session_mem_recv(session_, reinterpret_cast<const std::uint8_t*>(data), size);
   return rv >= 0;
-}
-
-void Http2Session::flush() {
-  if (writing_ || closed_) return;
-  if (nghttp2_session_send(session_) != 0) return close();
-  if (segments_.empty()) {
-    const bool more =
-        nghttp2_session_want_write(session_) || (!peerDone_ && nghttp2_session_want_read(session_));
-    if (!more) close();
-    return;
-  }
-  out_.clear();
-  for (const Segment& s : segments_) {
-    out_.emplace_back(s.external ? s.external : staged_.data() + s.offset, s.size);
-  }
-  writing_ = true;
-  // A large write goes out corked: the kernel then sends only full segments until the
-  // write ends, instead of a short one at every sendmsg boundary (asio sends 64 buffers at
-  // a time). That took a sixth off the CPU time of the ex6 page.
-  if (queued_ >= kCorkBytes) setCork(true);
-  retiredInFlight_ = std::move(retiring_);
-  retiring_.clear();
-  asio::async_write(socket_, out_,
-                    [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
-                      self->onWrite(ec);
-                    });
-}
-
-void Http2Session::onWrite(boost::system::error_code ec) {
-  writing_ = false;
-  if (corked_) setCork(false);
-  staged_.clear();
-  segments_.clear();
-  queued_ = 0;
-  retiredInFlight_.clear();
-  retiring_.clear();
-  if (closed_) return;
-  if (ec) return close();
-  touch();
-  flush();
-  maybeRead();
-}
-
-void Http2Session::setCork(bool on) {
-  const int value = on ? 1 : 0;
-  ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
-  corked_ = on;
 }
 
 void Http2Session::maybeRead() {
@@ -153,39 +92,65 @@ void Http2Session::onRead(boost::system::error_code ec, std::size_t n) {
     return flush();
   }
   if (ec) return close();
-  touch();
+  readAt_ = Clock::now();
   if (!receive(readBuffer_.data(), n)) return close();
   flush();
   maybeRead();
 }
 
-// The timer is armed once and re-armed from its own handler, so activity only moves the
-// deadline instead of cancelling and re-queueing a wait per read.
-void Http2Session::touch() {
-  deadline_ = std::chrono::steady_clock::now() + config_.idleTimeout;
-  if (!timerWaiting_) waitTimer();
+// Only what belongs to a request calls this: frames of open streams, and the end of a
+// write that carried answers. PING, SETTINGS and the like leave a connection idle.
+void Http2Session::touchIdle() {
+  if (!goingAway_) idleDeadline_ = Clock::now() + config_.idleTimeout;
 }
 
+// While a write is under way, only its progress counts; the idle time starts after it.
+Http2Session::Clock::time_point Http2Session::nextWake() const {
+  return std::min({writing_ ? writeDeadline_ : idleDeadline_, headerDeadline_, closeDeadline_});
+}
+
+// The timer is armed once and re-armed from its own handler, so activity only moves the
+// deadlines instead of cancelling and re-queueing a wait per read. Deadlines only move
+// later, except when a write ends: wakeSooner() then cuts the wait short.
 void Http2Session::waitTimer() {
   timerWaiting_ = true;
-  timer_.expires_at(std::min(deadline_, headerDeadline_));
+  timer_.expires_at(nextWake());
   timer_.async_wait([self = shared_from_this()](boost::system::error_code) {
     self->timerWaiting_ = false;
     self->onTimer();
   });
 }
 
+void Http2Session::wakeSooner() {
+  if (timerWaiting_ && nextWake() < timer_.expiry()) timer_.cancel();
+}
+
 void Http2Session::onTimer() {
   if (closed_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now < deadline_ && now < headerDeadline_) return waitTimer();
-  if (goingAway_ || writing_) return close();  // the peer does not read or left
-  goingAway_ = true;
-  headerDeadline_ = kNoDeadline;
-  nghttp2_session_terminate_session(session_, NGHTTP2_NO_ERROR);
-  deadline_ = std::chrono::steady_clock::now() + std::min(config_.idleTimeout, kLingerTime);
+  const auto now = Clock::now();
+  if (now >= closeDeadline_) return close();
+  if (writing_ && now >= writeDeadline_) return close();  // the peer does not read
+  const bool idle = !writing_ && now >= idleDeadline_;
+  if (!idle && now < headerDeadline_) return waitTimer();
+  goAway(NGHTTP2_NO_ERROR);
   waitTimer();
   flush();
+}
+
+// Says GOAWAY, and closes once it is sent, or after a short linger if it cannot be.
+void Http2Session::goAway(std::uint32_t code) {
+  if (goingAway_) return;
+  goingAway_ = true;
+  idleDeadline_ = headerDeadline_ = kNoDeadline;
+  closeDeadline_ = Clock::now() + std::min(config_.idleTimeout, kLingerTime);
+  wakeSooner();
+  if (nghttp2_session_terminate_session(session_, code) != 0) close();
+}
+
+void Http2Session::resetStream(std::int32_t id, std::uint32_t code) {
+  if (nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, id, code) != 0) {
+    goAway(NGHTTP2_INTERNAL_ERROR);
+  }
 }
 
 void Http2Session::close() {
@@ -195,146 +160,6 @@ void Http2Session::close() {
   boost::system::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
-}
-
-void Http2Session::answer(Stream& stream) {
-  Request request;
-  request.method = stream.method;
-  request.target = stream.path;
-  request.version = 20;
-  splitQueryInto(request.target, request.query);
-  stream.response = invokeHandler(config_.handler, request);
-  const Response& response = stream.response;
-
-  char status[8];
-  const auto end = std::to_chars(status, status + sizeof status, response.status).ptr;
-  std::vector<std::string> names;
-  names.reserve(response.headers.size());
-  std::vector<nghttp2_nv> nva;
-  nva.reserve(3 + response.headers.size());
-  nva.push_back(header(":status", {status, static_cast<std::size_t>(end - status)}));
-  nva.push_back(header("server", kServerName));
-  nva.push_back(header("date", currentHttpDate()));
-  for (const Header& h : response.headers) {
-    std::string& name = names.emplace_back(h.name);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    // HTTP/2 frames the body itself; these would only contradict it.
-    if (name == "connection" || name == "transfer-encoding" || name == "keep-alive") continue;
-    nva.push_back(header(name, h.value));
-  }
-  nghttp2_data_provider provider{};
-  provider.source.ptr = &stream;
-  provider.read_callback = &Http2Session::onReadData;
-  const bool withBody = stream.method != "HEAD" && !response.body.empty();
-  nghttp2_submit_response(session_, stream.id, nva.data(), nva.size(),
-                          withBody ? &provider : nullptr);
-}
-
-ssize_t Http2Session::onSend(nghttp2_session*, const std::uint8_t* data, std::size_t length, int,
-                             void* p) {
-  Http2Session& self = *sessionOf(p);
-  if (self.queued_ >= kMaxHttp2WriteBytes || self.staged_.size() >= kMaxHttp2StagedBytes) {
-    return NGHTTP2_ERR_WOULDBLOCK;
-  }
-  self.segments_.push_back({nullptr, self.staged_.size(), length});
-  self.staged_.append(reinterpret_cast<const char*>(data), length);
-  self.queued_ += length;
-  return static_cast<ssize_t>(length);
-}
-
-int Http2Session::onSendData(nghttp2_session*, nghttp2_frame* frame, const std::uint8_t* framehd,
-                             std::size_t length, nghttp2_data_source* source, void* p) {
-  Http2Session& self = *sessionOf(p);
-  if (self.queued_ >= kMaxHttp2WriteBytes || self.staged_.size() >= kMaxHttp2StagedBytes) {
-    return NGHTTP2_ERR_WOULDBLOCK;
-  }
-  Stream& stream = *static_cast<Stream*>(source->ptr);
-  const std::size_t padlen = frame->data.padlen;
-  self.segments_.push_back({nullptr, self.staged_.size(), 9});
-  self.staged_.append(reinterpret_cast<const char*>(framehd), 9);
-  if (padlen > 0) {
-    self.segments_.push_back({nullptr, self.staged_.size(), 1});
-    self.staged_.push_back(static_cast<char>(padlen - 1));
-  }
-  const auto& pieces = stream.response.body.pieces();
-  std::size_t left = length;
-  while (left > 0 && stream.piece < pieces.size()) {
-    const std::string_view v = pieces[stream.piece].view();
-    const std::size_t n = std::min(left, v.size() - stream.pieceOffset);
-    if (n > 0) self.segments_.push_back({v.data() + stream.pieceOffset, 0, n});
-    left -= n;
-    stream.pieceOffset += n;
-    if (stream.pieceOffset == v.size()) {
-      ++stream.piece;
-      stream.pieceOffset = 0;
-    }
-  }
-  if (padlen > 1) {
-    self.segments_.push_back({nullptr, self.staged_.size(), padlen - 1});
-    self.staged_.append(padlen - 1, '\0');
-  }
-  self.queued_ += 9 + length + padlen;
-  return 0;
-}
-
-ssize_t Http2Session::onReadData(nghttp2_session*, std::int32_t, std::uint8_t*, std::size_t length,
-                                 std::uint32_t* flags, nghttp2_data_source* source, void*) {
-  Stream& stream = *static_cast<Stream*>(source->ptr);
-  const std::size_t n = std::min(length, stream.response.body.size() - stream.reserved);
-  stream.reserved += n;
-  *flags |= NGHTTP2_DATA_FLAG_NO_COPY;
-  if (stream.reserved == stream.response.body.size()) *flags |= NGHTTP2_DATA_FLAG_EOF;
-  return static_cast<ssize_t>(n);
-}
-
-int Http2Session::onBeginHeaders(nghttp2_session* session, const nghttp2_frame* frame, void* p) {
-  Http2Session& self = *sessionOf(p);
-  // The read that brought this frame has just moved the idle deadline: the block must be
-  // whole by then too. The timer waits for no later a time, so it sees this when it wakes.
-  self.headerDeadline_ = self.deadline_;
-  if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
-  auto stream = std::make_unique<Stream>();
-  stream->id = frame->hd.stream_id;
-  nghttp2_session_set_stream_user_data(session, stream->id, stream.get());
-  self.streams_[stream->id] = std::move(stream);
-  return 0;
-}
-
-int Http2Session::onHeader(nghttp2_session* session, const nghttp2_frame* frame,
-                           const std::uint8_t* name, std::size_t namelen, const std::uint8_t* value,
-                           std::size_t valuelen, std::uint8_t, void*) {
-  if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
-  auto* stream =
-      static_cast<Stream*>(nghttp2_session_get_stream_user_data(session, frame->hd.stream_id));
-  if (!stream) return 0;
-  const std::string_view n(reinterpret_cast<const char*>(name), namelen);
-  const std::string_view v(reinterpret_cast<const char*>(value), valuelen);
-  if (n == ":method") stream->method = v;
-  if (n == ":path") stream->path = v;
-  return 0;
-}
-
-int Http2Session::onFrameRecv(nghttp2_session* session, const nghttp2_frame* frame, void* p) {
-  // No frame can come between the parts of a header block, so any whole frame ends one:
-  // a HEADERS frame is reported once its block is complete.
-  sessionOf(p)->headerDeadline_ = kNoDeadline;
-  const bool requestDone = (frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA) &&
-                           (frame->hd.flags & NGHTTP2_FLAG_END_STREAM);
-  if (!requestDone) return 0;
-  auto* stream =
-      static_cast<Stream*>(nghttp2_session_get_stream_user_data(session, frame->hd.stream_id));
-  if (stream) sessionOf(p)->answer(*stream);
-  return 0;
-}
-
-int Http2Session::onStreamClose(nghttp2_session*, std::int32_t id, std::uint32_t, void* p) {
-  Http2Session& self = *sessionOf(p);
-  const auto it = self.streams_.find(id);
-  if (it == self.streams_.end()) return 0;
-  self.retiring_.push_back(std::move(it->second));
-  self.streams_.erase(it);
-  return 0;
 }
 
 }  // namespace platform::http

@@ -7,12 +7,6 @@ void put32(std::string& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
 }
 
-std::uint32_t get32(std::string_view s) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[i]);
-  return v;
-}
-
 }  // namespace
 
 std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
@@ -62,22 +56,6 @@ std::string getRequest(std::uint32_t stream, std::string_view path) {
 std::string openWide() {
   return std::string(kPreface) + settings({{kInitialWindowSize, kMaxWindow}}) +
          windowUpdate(0, kMaxWindow - 65535);
-}
-
-std::optional<Frame> takeFrame(std::string& bytes) {
-  if (bytes.size() < 9) return std::nullopt;
-  const auto b = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
-  };
-  const std::size_t length = (b(0) << 16) | (b(1) << 8) | b(2);
-  if (bytes.size() < 9 + length) return std::nullopt;
-  Frame f;
-  f.type = static_cast<std::uint8_t>(b(3));
-  f.flags = static_cast<std::uint8_t>(b(4));
-  f.stream = get32(std::string_view(bytes).substr(5, 4)) & 0x7fffffff;
-  f.payload = bytes.substr(9, length);
-  bytes.erase(0, 9 + length);
-  return f;
 }
 
 Client::Client(std::uint16_t port, int receiveBuffer) : connection_(port, receiveBuffer) {}

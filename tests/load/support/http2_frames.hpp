@@ -31,12 +31,7 @@ using testcommon::h2wire::kPreface;
 inline constexpr std::uint16_t kInitialWindowSize = 0x4;
 inline constexpr std::uint32_t kMaxWindow = 0x7fffffff;
 
-struct Frame {
-  std::uint8_t type = 0;
-  std::uint8_t flags = 0;
-  std::uint32_t stream = 0;
-  std::string payload;
-};
+using testcommon::h2wire::Frame;
 
 std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
                   std::string_view payload = {});
@@ -52,8 +47,7 @@ std::string getRequest(std::uint32_t stream, std::string_view path);
 // arrive without the client ever updating a window again.
 std::string openWide();
 
-// The next whole frame in `bytes` (removed from it), or nothing while it is incomplete.
-std::optional<Frame> takeFrame(std::string& bytes);
+using testcommon::h2wire::takeFrame;
 
 // A minimal HTTP/2 client over one connection: it answers SETTINGS, collects DATA per
 // stream and notes when a stream or the connection ends.

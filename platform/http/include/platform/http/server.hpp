@@ -35,17 +35,21 @@ struct ServerOptions {
 // - HTTP/1 pipelining: requests already buffered are answered together, at most 16 answers
 //   in one gathered write, and nothing more is read from the socket until that write is
 //   done, so a client that sends without reading only fills its own socket buffers.
-// - HTTP/2: at most 100 concurrent streams (SETTINGS_MAX_CONCURRENT_STREAMS), nghttp2's own
-//   limits on header blocks and floods; per write at most 64 KiB of copied frame bytes and
+// - HTTP/2: at most 100 concurrent streams (SETTINGS_MAX_CONCURRENT_STREAMS); a request's
+//   header list bound as an HTTP/1 header section (SETTINGS_MAX_HEADER_LIST_SIZE), a
+//   malformed or oversized request answered 400 on its stream; nghttp2's own limits on
+//   frames and floods; per write at most 64 KiB of copied frame bytes and
 //   4 MiB in all, body bytes referred to in the body's pieces, and no reading while a write
 //   waits and nghttp2 has more to send, so a peer that never reads cannot make the output grow.
-// - Time: a connection waiting for a request is closed after idleTimeout without bytes
-//   (HTTP/2: GOAWAY, then close); a request header section (HTTP/1) or header block (HTTP/2)
-//   begun must be complete within idleTimeout, so bytes trickled into it do not hold the
-//   connection; a write that moves no byte for idleTimeout ends its connection; after an
-//   answer that closes, unread input is drained for at most 1 s so the close does not reset
-//   the answer away. Out of descriptors, accepting pauses 50 ms at a time; every thread's
-//   event machinery is made at start-up, so running out later cannot stop accepting.
+// - Time: the first bytes, which tell the protocol, must all come within idleTimeout; a
+//   connection waiting for a request is closed after idleTimeout without bytes (HTTP/2:
+//   without frames of an open stream; GOAWAY, then close); a request header section (HTTP/1) or
+//   header block (HTTP/2) begun must be complete within idleTimeout, so bytes trickled into it do
+//   not hold the connection; a write that moves no byte for idleTimeout ends its connection; after
+//   an answer that closes, unread input is drained for at most 1 s so the close does not reset the
+//   answer away. Out of descriptors, accepting pauses 50 ms at a time;
+//   every thread's event machinery is made at start-up, so running out later cannot stop
+//   accepting.
 // - Signals: writes use MSG_NOSIGNAL (Asio does), so a vanished peer raises no SIGPIPE.
 class Server {
  public:
