@@ -8,6 +8,8 @@
 
 namespace platform::http {
 
+class SharedTextFiles;
+
 inline constexpr std::string_view kServerName = "graphics-examples";
 
 // Request line and header fields together (HTTP/1), and how many fields at most.
@@ -35,6 +37,7 @@ inline constexpr std::chrono::milliseconds kLingerTime{1000};
 // What every connection of a server shares; it outlives them all.
 struct Config {
   const Handler& handler;
+  SharedTextFiles& texts;
   std::chrono::milliseconds idleTimeout;
   int sendBufferBytes = 0;  // 0: the kernel's default
 };

@@ -54,7 +54,7 @@ class Detector : public std::enable_shared_from_this<Detector> {
         return read();
       case Protocol::http1:
         return std::make_shared<Http1Session>(std::move(stream_), std::move(buffer_), config_,
-                                              thread_.files, std::move(hold_))
+                                              std::move(hold_))
             ->start();
       case Protocol::http2:
         stream_.expires_never();

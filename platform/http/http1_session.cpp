@@ -1,13 +1,6 @@
 #include "http1_session.hpp"
 
-#include <sys/sendfile.h>
-#include <sys/socket.h>
-
-#include <array>
-#include <cerrno>
-
 #include <iterator>
-#include <span>
 
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
@@ -15,7 +8,6 @@
 #include <boost/beast/http/rfc7230.hpp>
 
 #include "date.hpp"
-#include "encode.hpp"
 #include "handle.hpp"
 
 namespace platform::http {
@@ -31,14 +23,12 @@ constexpr std::size_t kBodyReadSize = 64 * 1024;
 }  // namespace
 
 Http1Session::Http1Session(beast::tcp_stream stream, beast::flat_buffer buffer,
-                           const Config& config, TextFiles& files, IdleTrim::Hold hold)
+                           const Config& config, IdleTrim::Hold hold)
     : hold_(std::move(hold)),
       stream_(std::move(stream)),
       buffer_(std::move(buffer)),
       config_(config),
-      files_(files) {
-  responses_.reserve(kMaxQueuedAnswers);
-}
+      output_(stream_.socket(), config.texts, config.idleTimeout) {}
 
 void Http1Session::start() {
   readHeader();
@@ -177,7 +167,17 @@ void Http1Session::onBody() {
   answer();
 }
 
+// Answers the request the parser holds, then each pipelined one that is already whole in the
+// buffer, so that their answers go out together.
 void Http1Session::answer() {
+  while (true) {
+    if (queueAnswer()) return write(Then::close);
+    if (const std::optional<Then> then = takePipelined()) return write(*then);
+  }
+}
+
+// Queues the handler's answer to the parsed request; true when the connection ends after it.
+bool Http1Session::queueAnswer() {
   const auto& message = parser_->get();
   request_.method = {message.method_string().data(), message.method_string().size()};
   request_.target = {message.target().data(), message.target().size()};
@@ -195,133 +195,30 @@ void Http1Session::answer() {
   for (const Header& h : response.headers) {
     if (beast::iequals(h.name, "Content-Length")) framing.chunked = false;
   }
-  queue(std::move(response), framing);
-  if (close) return write(Then::close);
-  dropLeadingLineEnds();
-  if (responses_.size() == kMaxQueuedAnswers || buffer_.size() == 0) {
-    return write(Then::readHeader);
-  }
-
-  // A pipelined request is waiting in the buffer: when its header is complete and it has no
-  // body, answer it now and send both answers together.
-  newParser();
-  const beast::error_code ec = putHeader();
-  if (ec == bhttp::error::need_more) return write(Then::resumeHeader);
-  if (!ec && parser_->is_done()) return answer();
-  headerError_ = ec;
-  write(Then::haveHeader);
+  output_.queue(std::move(response), currentHttpDate(), framing);
+  return close;
 }
 
-void Http1Session::queue(Response response, const Http1Framing& framing) {
-  responses_.push_back(std::move(response));
-  const Response& r = responses_.back();
-  const std::size_t first = out_.size();
-  encodeHttp1(r, currentHttpDate(), framing, heads_[responses_.size() - 1], out_);
-  sources_.resize(out_.size(), Source{-1, nullptr});
-  for (const Body::Piece& piece : r.body.pieces()) {
-    if (!piece.isShared()) continue;
-    const std::string_view v = piece.view();
-    const int fd = files_.fileFor(v, r.body);
-    if (fd < 0) continue;
-    for (std::size_t i = first; i < out_.size(); ++i) {
-      if (out_[i].data() == v.data() && out_[i].size() == v.size()) {
-        sources_[i] = {fd, v.data()};
-        withFiles_ = true;
-      }
-    }
-  }
+// After an answer: parses the next request when it is in the buffer. Nothing when it can be
+// answered in the same write (its header is whole and it has no body); otherwise what
+// follows the write.
+std::optional<Http1Session::Then> Http1Session::takePipelined() {
+  dropLeadingLineEnds();
+  if (output_.full() || buffer_.size() == 0) return Then::readHeader;
+  newParser();
+  const beast::error_code ec = putHeader();
+  if (ec == bhttp::error::need_more) return Then::resumeHeader;
+  if (!ec && parser_->is_done()) return std::nullopt;
+  headerError_ = ec;
+  return Then::haveHeader;
 }
 
 void Http1Session::write(Then then) {
   then_ = then;
-  outStart_ = 0;
-  writeSome();
-}
-
-// Written piecewise so that the timeout measures a write that stopped moving, not the time a
-// large body takes to a slow but live reader.
-void Http1Session::writeSome() {
-  if (withFiles_) {
-    beast::error_code ec;
-    if (sendNow(ec) || ec) return onWrite(ec);
-  }
-  // Without memory files, or the socket is full: an asynchronous write waits for room. With
-  // files it moves a single byte (of the bytes the file holds, which are in memory too), so
-  // the stream's timeout watches the wait and sendfile goes on once there is room again.
-  std::size_t end = out_.size();
-  if (withFiles_) {
-    end = outStart_ + 1;
-    while (end < out_.size() && sources_[end].fd < 0) ++end;
-  }
-  std::span<const boost::asio::const_buffer> buffers(out_.data() + outStart_, end - outStart_);
-  boost::asio::const_buffer one;
-  if (withFiles_ && sources_[outStart_].fd >= 0) {
-    one = boost::asio::buffer(out_[outStart_].data(), 1);
-    buffers = {&one, 1};
-  }
-  stream_.expires_after(config_.idleTimeout);
-  stream_.async_write_some(buffers,
-                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                             if (ec) return self->onWrite(ec);
-                             self->advance(n);
-                             if (self->outStart_ == self->out_.size()) return self->onWrite(ec);
-                             self->writeSome();
-                           });
-}
-
-void Http1Session::advance(std::size_t n) {
-  while (outStart_ < out_.size() && n >= out_[outStart_].size()) {
-    n -= out_[outStart_].size();
-    ++outStart_;
-  }
-  if (outStart_ < out_.size()) out_[outStart_] += n;
-}
-
-// Sends what the socket takes at once: memory runs with sendmsg (MSG_MORE while more
-// follows, so the head and the file's bytes share segments), file parts with sendfile.
-// True when all is sent; false when the socket is full or on an error, which `ec` then
-// holds. SIGPIPE, which sendfile may raise, is blocked on the server's threads.
-bool Http1Session::sendNow(beast::error_code& ec) {
-  const int socket = stream_.socket().native_handle();
-  while (outStart_ < out_.size()) {
-    ssize_t n = 0;
-    const Source source = sources_[outStart_];
-    if (source.fd >= 0) {
-      const char* at = static_cast<const char*>(out_[outStart_].data());
-      off_t offset = at - source.base;
-      n = ::sendfile(socket, source.fd, &offset, out_[outStart_].size());
-    } else {
-      std::array<iovec, 64> iov;
-      std::size_t end = outStart_;
-      for (; end < out_.size() && sources_[end].fd < 0 && end - outStart_ < iov.size(); ++end) {
-        iov[end - outStart_] = {const_cast<void*>(out_[end].data()), out_[end].size()};
-      }
-      msghdr message{};
-      message.msg_iov = iov.data();
-      message.msg_iovlen = end - outStart_;
-      const int more = end < out_.size() ? MSG_MORE : 0;
-      n = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT | more);
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-    if (n < 0) {
-      ec = beast::error_code(errno, boost::system::system_category());
-      return false;
-    }
-    if (n == 0) {
-      ec = boost::asio::error::eof;
-      return false;
-    }
-    advance(static_cast<std::size_t>(n));
-  }
-  return true;
+  output_.send([self = shared_from_this()](beast::error_code ec) { self->onWrite(ec); });
 }
 
 void Http1Session::onWrite(beast::error_code ec) {
-  out_.clear();
-  sources_.clear();
-  withFiles_ = false;
-  responses_.clear();
   if (ec) return;  // the peer is gone or too slow: this connection ends here
   switch (then_) {
     case Then::readHeader:
@@ -345,7 +242,7 @@ void Http1Session::failRequest(beast::error_code ec) {
   Http1Framing framing;
   framing.chunked = false;
   framing.close = true;
-  queue(plainResponse(400, "Bad Request"), framing);
+  output_.queue(plainResponse(400, "Bad Request"), currentHttpDate(), framing);
   write(Then::close);
 }
 

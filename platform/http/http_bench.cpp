@@ -6,13 +6,13 @@
 #include <string>
 
 #include "date.hpp"
-#include "encode.hpp"
+#include "http1_encode.hpp"
 
 namespace platform::http {
 namespace {
 
 // Laying out one response as the server does per request: a page of a few shared texts.
-void BM_EncodeHttp1(benchmark::State& state) {
+void BM_EncodeHttp1Head(benchmark::State& state) {
   const auto shared = std::make_shared<const std::string>(std::string(50000, 'x'));
   Response r;
   r.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
@@ -22,14 +22,12 @@ void BM_EncodeHttp1(benchmark::State& state) {
     r.body.append("<hr>");
   }
   std::string head;
-  std::vector<boost::asio::const_buffer> out;
   for (auto _ : state) {
-    out.clear();
-    encodeHttp1(r, currentHttpDate(), {}, head, out);
-    benchmark::DoNotOptimize(out.data());
+    encodeHttp1Head(r, currentHttpDate(), {}, head);
+    benchmark::DoNotOptimize(head.data());
   }
 }
-BENCHMARK(BM_EncodeHttp1);
+BENCHMARK(BM_EncodeHttp1Head);
 
 void BM_CurrentHttpDate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(currentHttpDate().data());

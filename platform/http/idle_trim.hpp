@@ -32,7 +32,6 @@ class IdleTrim {
   };
 
   Hold hold() { return Hold(*this); }
-  std::size_t open() const { return open_; }
 
  private:
   void leave();

@@ -20,6 +20,7 @@
 #include "config.hpp"
 #include "connection.hpp"
 #include "listen.hpp"
+#include "shared_text_files.hpp"
 
 namespace platform::http {
 
@@ -108,7 +109,7 @@ struct Server::Impl {
   Impl(ServerOptions o, Handler h)
       : options(o),
         handler(std::move(h)),
-        config{handler, options.idleTimeout, options.sendBufferBytes} {
+        config{handler, texts, options.idleTimeout, options.sendBufferBytes} {
     const unsigned n = options.threads ? options.threads : cpusInAffinityMask();
     for (unsigned i = 0; i < n; ++i) {
       contexts.push_back(std::make_unique<asio::io_context>(1));
@@ -162,6 +163,7 @@ struct Server::Impl {
 
   ServerOptions options;
   Handler handler;
+  SharedTextFiles texts;
   Config config;
   std::vector<std::unique_ptr<PerThread>> perThread;  // one per context, used on its thread only
   // Declared before the acceptor and timer, which belong to the first of them, and after

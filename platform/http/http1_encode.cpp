@@ -1,4 +1,4 @@
-#include "encode.hpp"
+#include "http1_encode.hpp"
 
 #include <charconv>
 
@@ -20,8 +20,8 @@ void appendNumber(std::string& s, std::size_t v, int base) {
 
 }  // namespace
 
-void encodeHttp1(const Response& response, std::string_view date, const Http1Framing& framing,
-                 std::string& head, std::vector<boost::asio::const_buffer>& out) {
+void encodeHttp1Head(const Response& response, std::string_view date, const Http1Framing& framing,
+                     std::string& head) {
   head.clear();
   const auto reason =
       boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(response.status));
@@ -43,22 +43,15 @@ void encodeHttp1(const Response& response, std::string_view date, const Http1Fra
   if (framing.chunked) head.append("Transfer-Encoding: chunked\r\n");
   if (framing.close) head.append("Connection: close\r\n");
   head.append("\r\n");
-  const Body& body = response.body;
-  const bool withBody = !framing.headOnly;
-  if (withBody && framing.chunked && !body.empty()) {
-    appendNumber(head, body.size(), 16);
+  if (!framing.headOnly && framing.chunked && !response.body.empty()) {
+    appendNumber(head, response.body.size(), 16);
     head.append("\r\n");
   }
-  out.emplace_back(head.data(), head.size());
-  if (!withBody) return;
-  for (const Body::Piece& piece : body.pieces()) {
-    const std::string_view v = piece.view();
-    if (!v.empty()) out.emplace_back(v.data(), v.size());
-  }
-  if (framing.chunked) {
-    const std::string_view last = body.empty() ? kLastChunkOnly : kLastChunkAfterData;
-    out.emplace_back(last.data(), last.size());
-  }
+}
+
+std::string_view http1BodyEnd(const Body& body, const Http1Framing& framing) {
+  if (framing.headOnly || !framing.chunked) return {};
+  return body.empty() ? kLastChunkOnly : kLastChunkAfterData;
 }
 
 }  // namespace platform::http

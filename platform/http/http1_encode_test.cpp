@@ -5,16 +5,19 @@
 #include <string>
 
 #include "date.hpp"
-#include "encode.hpp"
+#include "http1_encode.hpp"
 
 namespace platform::http {
 namespace {
 
 constexpr std::string_view kDate = "Sun, 06 Nov 1994 08:49:37 GMT";
 
-std::string joined(const std::vector<boost::asio::const_buffer>& buffers) {
+// The answer's bytes as they go out: the head, the body's pieces, the end.
+std::string encoded(const Response& r, const Http1Framing& framing) {
   std::string all;
-  for (const auto& b : buffers) all.append(static_cast<const char*>(b.data()), b.size());
+  encodeHttp1Head(r, kDate, framing, all);
+  if (!framing.headOnly) all += r.body.str();
+  all += http1BodyEnd(r.body, framing);
   return all;
 }
 
@@ -53,10 +56,7 @@ TEST_P(EncodeHttp1, LaysOutExactBytes) {
   Response r;
   r.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
   r.body = Body(c.body);
-  std::string head;
-  std::vector<boost::asio::const_buffer> out;
-  encodeHttp1(r, kDate, c.framing, head, out);
-  EXPECT_EQ(joined(out), c.expected);
+  EXPECT_EQ(encoded(r, c.framing), c.expected);
 }
 
 const std::string kHead =
@@ -87,20 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                    kHead + "Connection: close\r\n\r\n<p>hi</p>"}),
     [](const ::testing::TestParamInfo<EncodeCase>& p) { return std::string(p.param.name); });
 
-TEST(EncodeHttp1, RefersToSharedPiecesWithoutCopying) {
+TEST(EncodeHttp1, CountsEveryPieceInTheChunkSize) {
   const auto shared = std::make_shared<const std::string>(std::string(100000, 's'));
   Response r;
   r.status = 404;
   r.body.append("before");
   r.body.appendShared(shared);
   r.body.append("after");
-  std::string head;
-  std::vector<boost::asio::const_buffer> out;
-  encodeHttp1(r, kDate, {}, head, out);
-  bool found = false;
-  for (const auto& b : out) found |= b.data() == shared->data() && b.size() == shared->size();
-  EXPECT_TRUE(found) << "the shared piece is not written from where it is kept";
-  const std::string all = joined(out);
+  const std::string all = encoded(r, {});
   EXPECT_EQ(all.substr(0, 23), "HTTP/1.1 404 Not Found\r");
   EXPECT_NE(all.find("\r\n\r\n186ab\r\nbefore" + *shared + "after\r\n0\r\n\r\n"),
             std::string::npos);
