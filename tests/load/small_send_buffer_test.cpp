@@ -123,8 +123,9 @@ std::optional<std::string> readAnswer(Connection& c, const std::string& page,
 void oneAtATime(std::uint16_t port, Checks& checks, Clock::time_point deadline) {
   Connection c(port, kReceiveBuffer);
   for (const std::string& target : kLargePages) {
-    if (!c.send(get(target))) return checks.check("http1.1", target, std::nullopt);
-    checks.check("http1.1", target, readAnswer(c, checks.page(target), deadline));
+    const bool sent = c.send(get(target));
+    checks.check("http1.1", target,
+                 sent ? readAnswer(c, checks.page(target), deadline) : std::nullopt);
   }
 }
 
@@ -194,6 +195,47 @@ TEST(SmallSendBuffer, ManySlowReadersOfLargePagesGetEveryByte) {
   for (const std::string& note : checks.notes()) std::cout << "  " << note << "\n";
   EXPECT_EQ(checks.wrong(), 0);
   EXPECT_EQ(checks.checked(), 8 * 4 + 4 * 16 + 8 + 4 * 4);
+}
+
+// The write's deadline counts from the last byte moved: a reader that pauses for less than
+// the idle timeout between reads gets the whole page, however long it takes in all.
+TEST(SmallSendBuffer, AReaderThatKeepsReadingIsNeverCutOff) {
+  constexpr auto kShortIdle = 300ms;
+  AppServer server(kShortIdle, 1, kSendBuffer);
+  const std::string page = pageFor(kEx6);
+  Connection c(server.port(), kReceiveBuffer);
+  const auto started = Clock::now();
+  ASSERT_TRUE(c.send(get(kEx6)));
+  char piece[16 * 1024];
+  while (c.buffer().size() < page.size() && Clock::now() - started < 10s) {
+    std::this_thread::sleep_for(20ms);
+    pollfd p{c.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0) break;
+    const ssize_t n = ::recv(c.fd(), piece, sizeof piece, 0);
+    if (n <= 0) break;
+    c.buffer().append(piece, static_cast<std::size_t>(n));
+  }
+  const auto r = c.readHttp1(5s);
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::cout << "slow reader: " << (r ? r->body.size() : 0) << " of " << page.size()
+            << " body bytes in " << seconds << " s\n";
+  ASSERT_TRUE(r.has_value()) << "cut off after " << seconds << " s";
+  EXPECT_TRUE(r->body == page) << "the body differs from the page";
+  EXPECT_GT(seconds, 3 * std::chrono::duration<double>(kShortIdle).count());
+}
+
+// A reader that stops: once nothing has moved for the idle timeout the server gives up, and
+// the client finds a part of the answer and the end.
+TEST(SmallSendBuffer, AWriteThatMovesNothingForTheIdleTimeoutEndsTheConnection) {
+  constexpr auto kShortIdle = 300ms;
+  AppServer server(kShortIdle, 1, kSendBuffer);
+  const std::string page = pageFor(kEx6);
+  Connection c(server.port(), kReceiveBuffer);
+  ASSERT_TRUE(c.send(get(kEx6)));
+  std::this_thread::sleep_for(4 * kShortIdle);
+  EXPECT_TRUE(c.closedWithin(5s));
+  std::cout << "stopped reader: " << c.buffer().size() << " bytes, then the end\n";
+  EXPECT_LT(c.buffer().size(), page.size());
 }
 
 }  // namespace
