@@ -47,6 +47,7 @@ class Http1Output {
       return done(ec);
     }
     armDeadline();
+    // `owner` is there only to keep this object alive until the handler has run.
     deadline_.async_wait([this, owner = done](boost::beast::error_code e) {
       if (!e) onDeadline();
     });
