@@ -1,7 +1,5 @@
 #include "http1_session.hpp"
 
-#include <iterator>
-
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
