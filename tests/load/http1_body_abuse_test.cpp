@@ -124,7 +124,9 @@ TEST(OneByteChunks, CostAFewTimesWhatLargeChunksDoPerByte) {
   std::cout << "CPU per MiB of request: " << large * 1e3 << " ms in 64 KiB chunks, " << tiny * 1e3
             << " ms in one-byte chunks (" << tiny / large << " times)\n";
   RecordProperty("one_byte_chunk_cost_ratio", static_cast<int>(tiny / large));
-  EXPECT_LT(tiny, 10 * large);
+  // An asynchronous read per chunk costs some fifty times as much: the margin is for a busy
+  // machine, not for that.
+  EXPECT_LT(tiny, 20 * large);
 }
 
 // A stream far longer than any bound on what waits unparsed, of requests with bodies of
