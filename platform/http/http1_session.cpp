@@ -6,7 +6,7 @@
 #include <boost/beast/http/rfc7230.hpp>
 
 #include "date.hpp"
-#include "handle.hpp"
+#include "invoke_handler.hpp"
 
 namespace platform::http {
 

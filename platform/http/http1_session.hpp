@@ -61,7 +61,7 @@ class Http1Session : public std::enable_shared_from_this<Http1Session> {
   std::optional<RequestParser> parser_;
   FieldsSize headerFields_;               // the request's header, without its trailer
   boost::beast::error_code headerError_;  // for Then::haveHeader
-  std::array<char, 8192> drain_;
+  std::array<char, kDrainBytes> drain_;
   Request request_;
   Http1Output output_;  // writes to stream_'s socket
   Then then_ = Then::readHeader;

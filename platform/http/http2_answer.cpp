@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "date.hpp"
-#include "handle.hpp"
+#include "invoke_handler.hpp"
 #include "http2_session.hpp"
 
 namespace platform::http {

@@ -7,10 +7,9 @@ namespace platform::http {
 
 // A busy spell's memory (connection buffers, nghttp2 sessions, the answers under way) goes
 // back to malloc when its connections close, but glibc keeps freed pages resident while
-// live chunks lie above them: after 64 connections had each asked for pages at once, the
-// server stayed 5 MiB larger than at rest. So when the last connection of a thread closes,
-// the thread hands free pages back to the system, at most once a second. One per thread,
-// used only there.
+// live chunks lie above them, so a server that was busy once would stay large for good.
+// So when the last connection of a thread closes, the thread hands free pages back to the
+// system, at most once a second. One per thread, used only there.
 class IdleTrim {
  public:
   static constexpr std::chrono::seconds kMinInterval{1};

@@ -37,13 +37,6 @@ unsigned cpusInAffinityMask() {
   return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
-// Out of descriptors: accepting again at once would spin, so wait this long, serving the
-// connections already open meanwhile.
-constexpr std::chrono::milliseconds kAcceptRetry{50};
-// After any other failed accept (a connection that failed while it waited, for one): a
-// failure that repeats then cannot spin.
-constexpr std::chrono::milliseconds kAcceptPause{1};
-
 bool outOfResources(const boost::system::error_code& ec) {
   const int v = ec.value();
   return ec.category() == boost::system::system_category() &&

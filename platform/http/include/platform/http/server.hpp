@@ -24,33 +24,11 @@ struct ServerOptions {
 // thread for its life, so its session needs no strand or lock, its buffers stay in that
 // core's cache, and a per-thread Date cache serves every connection of the thread.
 //
-// Limits (the values live in config.hpp):
-// - HTTP/1: request line and header fields at most 16 KiB together, at most 100 fields;
-//   a chunk-size line with its extensions at most 4 KiB, a trailer section at most 16 KiB
-//   and 100 fields; beyond any, 400 and close. Request bodies of any size, with a length or
-//   chunked, are drained through an 8 KiB buffer and never held; what one read brings is
-//   parsed in one pass, so tiny chunks cost no trip through the event loop each.
-// - HTTP/1 framing: a Transfer-Encoding whose last coding is not chunked, one beside a
-//   Content-Length, an HTTP/1.1 request without Host or any with several: 400 and close.
-// - HTTP/1 pipelining: requests already buffered are answered together, at most 16 answers
-//   in one gathered write, and nothing more is read from the socket until that write is
-//   done, so a client that sends without reading only fills its own socket buffers.
-// - HTTP/2: at most 100 concurrent streams (SETTINGS_MAX_CONCURRENT_STREAMS); a request's
-//   header list bound as an HTTP/1 header section (SETTINGS_MAX_HEADER_LIST_SIZE), a
-//   malformed or oversized request answered 400 on its stream; nghttp2's own limits on
-//   frames and floods; per write at most 64 KiB of copied frame bytes and
-//   4 MiB in all, body bytes referred to in the body's pieces, and no reading while a write
-//   waits and nghttp2 has more to send, so a peer that never reads cannot make the output grow.
-// - Time: the first bytes, which tell the protocol, must all come within idleTimeout; a
-//   connection waiting for a request is closed after idleTimeout without bytes (HTTP/2:
-//   without frames of an open stream; GOAWAY, then close); a request header section (HTTP/1) or
-//   header block (HTTP/2) begun must be complete within idleTimeout, so bytes trickled into it do
-//   not hold the connection; a write that moves no byte for idleTimeout ends its connection; after
-//   an answer that closes, unread input is drained for at most 1 s so the close does not reset the
-//   answer away. Out of descriptors, accepting pauses 50 ms at a time;
-//   every thread's event machinery is made at start-up, so running out later cannot stop
-//   accepting.
-// - Signals: writes use MSG_NOSIGNAL (Asio does), so a vanished peer raises no SIGPIPE.
+// What it bounds and when it gives up on a peer (header sections, request bodies, pipelined
+// answers, HTTP/2 streams and writes, idle and stalled connections, descriptors running
+// out) is set in config.hpp, each bound with its reason; the README lists them for users.
+// Writes never raise SIGPIPE: sends use MSG_NOSIGNAL, and run() blocks the signal on the
+// server's threads for sendfile, which cannot be told so.
 class Server {
  public:
   // Binds and listens; throws std::system_error naming the failed call ("bind: ...").

@@ -1,4 +1,4 @@
-#include "handle.hpp"
+#include "invoke_handler.hpp"
 
 #include <cstdio>
 #include <exception>
