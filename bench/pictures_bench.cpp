@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "examples/figures.hpp"
 #include "examples/pictures.hpp"
 #include "platform/body/body.hpp"
 #include "server/page.hpp"
@@ -20,6 +21,25 @@ BENCHMARK_CAPTURE(BM_Build, ex2, ExamplesDraw::renderEx2)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_Build, ex4, ExamplesDraw::renderEx4)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Build, ex5, ExamplesDraw::renderEx5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Build, ex6, ExamplesDraw::renderEx6)->Unit(benchmark::kMillisecond);
+
+// Running a drawing that was made before, as every later run of the same action does: the
+// drawings of ex1, ex2 and ex6, rendered again and again.
+void BM_Run(benchmark::State& state, Draw::Drawing<> (*make)()) {
+  const Draw::Drawing<> d = make();
+  for (auto _ : state) {
+    Draw::MarkupTree picture = Draw::render(500, 500, d);
+    benchmark::DoNotOptimize(picture);
+  }
+}
+BENCHMARK_CAPTURE(BM_Run, ex1, [] {
+  return ExamplesDraw::spTri(1000.0, 7);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, ex2, [] {
+  return ExamplesDraw::spHex(Draw::Pt(-500.0, 0.0), 500.0, 4);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, ex6, [] {
+  return ExamplesDraw::descent(400.0, 37, ExamplesDraw::spTri(200.0, 5));
+})->Unit(benchmark::kMillisecond);
 
 // Writing a built picture's tree as text, without the cached text: the markup writer's speed.
 void BM_WriteTree(benchmark::State& state, Render render) {
