@@ -5,27 +5,31 @@
 
 namespace Draw {
 
-const Drawing<Colour> getColour([](Env e) {
-  const Colour c = e.colour();
-  return std::pair{c, std::move(e)};
-});
+namespace {
 
-Drawing<> setColour(std::int64_t red, std::int64_t green, std::int64_t blue) {
-  const Colour c{internal::reduce(red), internal::reduce(green), internal::reduce(blue)};
-  return Drawing<>([c](Env e) {
-    const std::int64_t width = e.strkWdth();
-    return std::pair{Unit{}, Env(width, c, std::move(e).graphics())};
-  });
+std::pair<Colour, Env> currentColour(Env e) {
+  const Colour c = e.colour();
+  return {c, std::move(e)};
 }
 
 // The same as chaining getColour into setColour of the stepped colour, in one step: it
 // runs for every shape of a picture, and a chain would make a new drawing each time.
-const Drawing<> nextColour([](Env e) {
+std::pair<Unit, Env> stepColour(Env e) {
   const Colour s = internal::colourStep(e.colour());
   const Colour c{internal::reduce(s.red), internal::reduce(s.green), internal::reduce(s.blue)};
-  const std::int64_t width = e.strkWdth();
-  return std::pair{Unit{}, Env(width, c, std::move(e).graphics())};
-});
+  return {Unit{}, std::move(e).withColour(c)};
+}
+
+}  // namespace
+
+constinit const Drawing<Colour> getColour{PlainStep<currentColour>{}};
+
+Drawing<> setColour(std::int64_t red, std::int64_t green, std::int64_t blue) {
+  const Colour c{internal::reduce(red), internal::reduce(green), internal::reduce(blue)};
+  return Drawing<>([c](Env e) { return std::pair{Unit{}, std::move(e).withColour(c)}; });
+}
+
+constinit const Drawing<> nextColour{PlainStep<stepColour>{}};
 
 namespace internal {
 

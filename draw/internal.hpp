@@ -16,7 +16,9 @@ constexpr std::int64_t reduce(std::int64_t x) {
   return (x < 0 && r != 0) ? r + 256 : r;
 }
 
-constexpr Colour colourStep(Colour c) { return Colour{c.red + 7, c.green + 17, c.blue + 23}; }
+constexpr Colour colourStep(Colour c) {
+  return Colour{c.red + 7, c.green + 17, c.blue + 23};
+}
 
 // "rgb(r,g,b)"
 std::string rgbValue(Colour c);
@@ -36,9 +38,6 @@ using ShapeElement = platform::markup::StartTag;
 // Styles the element with the stroke width and colour current when it runs (stroke-width,
 // stroke, fill) and appends it.
 Drawing<> addShape(ShapeElement element);
-
-// What running addShape does to an Env.
-Env appendShape(Env e, const ShapeElement& element);
 
 // Draws d into a markup of its own, from the current stroke width and colour, and appends
 // it as one `g` element with the given transform; colour changes inside end with it.

@@ -32,30 +32,26 @@ std::string coordValue(double x) {
   return s;
 }
 
-std::string widthValue(std::int64_t w) { return showInt(w); }
+std::string widthValue(std::int64_t w) {
+  return showInt(w);
+}
 
 Drawing<> addGraphic(MarkupTree fragment) {
   return Drawing<>([fragment = std::move(fragment)](Env e) {
-    const std::int64_t width = e.strkWdth();
-    const Colour colour = e.colour();
-    return std::pair{Unit{}, Env(width, colour, std::move(e).graphics() + fragment)};
+    MarkupTree drawn = std::move(e).graphics() + fragment;
+    return std::pair{Unit{}, e.withGraphics(std::move(drawn))};
   });
-}
-
-Env appendShape(Env e, const ShapeElement& element) {
-  const std::string colour = rgbValue(e.colour());
-  ShapeElement styled = element;
-  styled.attribute("stroke-width", widthValue(e.strkWdth()))
-      .attribute("stroke", colour)
-      .attribute("fill", colour);
-  const std::int64_t width = e.strkWdth();
-  const Colour c = e.colour();
-  return Env(width, c, std::move(e).graphics() + MarkupTree::element(std::move(styled)));
 }
 
 Drawing<> addShape(ShapeElement element) {
   return Drawing<>([element = std::move(element)](Env e) {
-    return std::pair{Unit{}, appendShape(std::move(e), element)};
+    const std::string colour = rgbValue(e.colour());
+    ShapeElement styled = element;
+    styled.attribute("stroke-width", widthValue(e.strkWdth()))
+        .attribute("stroke", colour)
+        .attribute("fill", colour);
+    MarkupTree drawn = std::move(e).graphics() + MarkupTree::element(std::move(styled));
+    return std::pair{Unit{}, e.withGraphics(std::move(drawn))};
   });
 }
 

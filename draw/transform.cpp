@@ -9,7 +9,7 @@ namespace internal {
 
 Drawing<> withTransform(std::string transform, Drawing<> d) {
   const Drawing<MarkupTree> inner([d = std::move(d)](Env e) {
-    MarkupTree m = runForEnv(d, Env(e.strkWdth(), e.colour(), MarkupTree())).graphics();
+    MarkupTree m = runForEnv(d, e.withGraphics(MarkupTree())).graphics();
     return std::pair{std::move(m), std::move(e)};
   });
   return chain(inner, [transform = std::move(transform)](MarkupTree m) {

@@ -1,80 +1,93 @@
 #pragma once
 
-#include <functional>
-#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "draw/drawing_steps.hpp"
 #include "draw/env.hpp"
 
 namespace Draw {
 
-// The result of a drawing that yields no value.
-struct Unit {
-  friend constexpr bool operator==(Unit, Unit) = default;
-};
-
 // A drawing action: a step from an Env to a result and the next Env. It is a value: it does
 // nothing until run, may be run any number of times from any Env, and copying it is cheap
-// (the step is shared).
-template <class T = Unit>
+// (its steps are shared). Running one never recurses on how deeply `then` and `chain` are
+// nested: the steps wait on a stack of their own.
+// Names a plain step function for the constant drawing made of it.
+template <auto Step>
+struct PlainStep {};
+
+template <class T>
 class Drawing {
  public:
   using Result = T;
-  using Step = std::function<std::pair<T, Env>(Env)>;
 
-  explicit Drawing(Step step) : step_(std::make_shared<const Step>(std::move(step))) {}
+  // The drawing of one step function, Env -> (T, Env).
+  template <class F>
+  requires std::is_invocable_r_v < std::pair<T, Env>,
+  const F&, Env > explicit Drawing(F step)
+      : Drawing(detail::make<detail::StepNode<T, std::decay_t<F>>>(std::move(step))) {}
 
-  std::pair<T, Env> run(Env e) const { return (*step_)(std::move(e)); }
+  // The drawing of a plain step function, made without allocating: a constant made so is
+  // constant-initialised (constinit), so it can be used from any static initialiser.
+  template <std::pair<T, Env> (*Step)(Env)>
+  constexpr explicit Drawing(PlainStep<Step>) noexcept : handle_(detail::functionNode<T, Step>) {}
+
+  std::pair<T, Env> run(Env e) const {
+    if constexpr (std::is_same_v<T, Unit>) {
+      return {Unit{}, detail::run(*handle_.node, nullptr, std::move(e))};
+    } else {
+      std::optional<T> result;
+      Env end = detail::run(*handle_.node, &result, std::move(e));
+      return {std::move(*result), std::move(end)};
+    }
+  }
 
  private:
-  std::shared_ptr<const Step> step_;
-};
+  friend struct detail::Access;
+  explicit Drawing(detail::Handle h) noexcept : handle_(std::move(h)) {}
 
-namespace detail {
-template <class D>
-struct ResultOf;
-template <class T>
-struct ResultOf<Drawing<T>> {
-  using type = T;
+  detail::Handle handle_;
 };
-}  // namespace detail
 
 // Runs a, then b on the Env that a left; yields b's result.
 template <class A, class B>
 Drawing<B> then(Drawing<A> a, Drawing<B> b) {
-  return Drawing<B>([a = std::move(a), b = std::move(b)](Env e) {
-    return b.run(a.run(std::move(e)).second);
-  });
+  return detail::Access::drawing<B>(
+      detail::thenNode(detail::Access::take(std::move(a)), detail::Access::take(std::move(b))));
 }
 
 // Runs a, hands its result to f and runs the drawing f gives on the Env that a left.
-template <class A, class F,
-          class B = typename detail::ResultOf<std::invoke_result_t<const F&, A>>::type>
+template <class A, class F, class B = typename std::invoke_result_t<const F&, A>::Result>
 Drawing<B> chain(Drawing<A> a, F f) {
-  return Drawing<B>([a = std::move(a), f = std::move(f)](Env e) {
-    auto [x, next] = a.run(std::move(e));
-    return f(std::move(x)).run(std::move(next));
-  });
+  return detail::Access::drawing<B>(
+      detail::make<detail::ChainNode<A, B, F>>(detail::Access::take(std::move(a)), std::move(f)));
 }
 
 // Runs the drawings in order, each on the Env the one before left.
 template <class T>
 Drawing<> drawAll(std::vector<Drawing<T>> ds) {
-  return Drawing<>([ds = std::move(ds)](Env e) {
-    for (const auto& d : ds) e = d.run(std::move(e)).second;
-    return std::pair{Unit{}, std::move(e)};
-  });
+  std::vector<detail::Handle> handles;
+  handles.reserve(ds.size());
+  for (Drawing<T>& d : ds) handles.push_back(detail::Access::take(std::move(d)));
+  return detail::Access::drawing<Unit>(detail::drawAllNode(std::move(handles)));
 }
 
-// drawAll over f(x) for the elements x in order.
+// drawAll over f(x) for the elements x in order; each f(x) is made when the run reaches it.
 template <class X, class F>
 Drawing<> drawEach(std::vector<X> xs, F f) {
-  return Drawing<>([xs = std::move(xs), f = std::move(f)](Env e) {
-    for (const auto& x : xs) e = f(x).run(std::move(e)).second;
-    return std::pair{Unit{}, std::move(e)};
-  });
+  return detail::Access::drawing<Unit>(
+      detail::make<detail::DrawEachNode<X, F>>(std::move(xs), std::move(f)));
+}
+
+// The drawing that make() gives, made on the first run and kept for every later run: a
+// builder that holds only its arguments composes its steps once, however often it runs.
+// Runs that start together on several threads wait for the one that makes it.
+template <class F, class D = std::invoke_result_t<const F&>>
+D deferred(F make) {
+  return detail::Access::drawing<typename D::Result>(
+      detail::make<detail::DeferredNode<F>>(std::move(make)));
 }
 
 template <class T>
@@ -87,15 +100,13 @@ Env runForEnv(const Drawing<T>& d, Env e) {
   return d.run(std::move(e)).second;
 }
 
-// The same drawing with its result dropped.
+// The same drawing with its result dropped: the same steps, run without a place for it.
 template <class T>
 Drawing<> discardResult(Drawing<T> d) {
   if constexpr (std::is_same_v<T, Unit>) {
     return d;
   } else {
-    return Drawing<>([d = std::move(d)](Env e) {
-      return std::pair{Unit{}, d.run(std::move(e)).second};
-    });
+    return detail::Access::drawing<Unit>(detail::Access::take(std::move(d)));
   }
 }
 

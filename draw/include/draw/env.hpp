@@ -23,11 +23,20 @@ class Env {
  public:
   Env(std::int64_t strkWdth, Colour colour, MarkupTree graphics)
       : strkWdth_(strkWdth), colour_(colour), graphics_(std::move(graphics)) {}
+  // Nothing drawn yet. A constant made with it is constant-initialised.
+  constexpr Env(std::int64_t strkWdth, Colour colour) noexcept
+      : strkWdth_(strkWdth), colour_(colour) {}
 
   std::int64_t strkWdth() const { return strkWdth_; }
   Colour colour() const { return colour_; }
   const MarkupTree& graphics() const& { return graphics_; }
   MarkupTree graphics() && { return std::move(graphics_); }
+
+  // The same Env with another colour; the markup is shared, not copied.
+  Env withColour(Colour c) const& { return Env(strkWdth_, c, graphics_); }
+  Env withColour(Colour c) && { return Env(strkWdth_, c, std::move(graphics_)); }
+  // The same stroke width and colour with other graphics.
+  Env withGraphics(MarkupTree g) const { return Env(strkWdth_, colour_, std::move(g)); }
 
  private:
   std::int64_t strkWdth_;
@@ -36,6 +45,6 @@ class Env {
 };
 
 // Stroke width 1, black, nothing drawn.
-inline const Env initEnv{1, Colour{0, 0, 0}, MarkupTree()};
+inline constinit const Env initEnv{1, Colour{0, 0, 0}};
 
 }  // namespace Draw
