@@ -4,16 +4,6 @@ namespace Draw::detail {
 
 namespace {
 
-// Holds nothing itself: the runner keeps a node's owner on its stack under this step, so
-// the node lives until everything it pushed has run.
-class Keep final : public Node {
- public:
-  constexpr Keep() = default;
-  void enter(Runner&, void*, std::size_t) const override {}
-};
-
-constinit const Keep kKeep;
-
 class Then final : public Node {
  public:
   Then(Handle a, Handle b) : a_(std::move(a)), b_(std::move(b)) {}
@@ -85,11 +75,13 @@ Env run(const Node& root, void* result, Env e) {
   Runner r(std::move(e));
   root.enter(r, result, 0);
   while (!r.stack_.empty()) {
-    Runner::Item item = std::move(r.stack_.back());
+    const Runner::Item item = r.stack_.back();
     r.stack_.pop_back();
-    if (item.node == &kKeep) continue;  // its hold goes now
-    if (item.hold) r.stack_.push_back(Runner::Item{&kKeep, nullptr, 0, std::move(item.hold)});
-    item.node->enter(r, item.result, item.index);
+    if (item.node == nullptr) {
+      r.holds_.pop_back();
+    } else {
+      item.node->enter(r, item.result, item.index);
+    }
   }
   return std::move(r.env);
 }

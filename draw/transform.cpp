@@ -8,13 +8,14 @@ namespace Draw {
 namespace internal {
 
 Drawing<> withTransform(std::string transform, Drawing<> d) {
-  const Drawing<MarkupTree> inner([d = std::move(d)](Env e) {
-    MarkupTree m = runForEnv(d, e.withGraphics(MarkupTree())).graphics();
-    return std::pair{std::move(m), std::move(e)};
-  });
-  return chain(inner, [transform = std::move(transform)](MarkupTree m) {
-    return addGraphic(MarkupTree::element("g", {{"transform", transform}}, std::move(m)));
-  });
+  return Draw::detail::scoped(
+      std::move(d), [](const Env& e) { return e.withGraphics(MarkupTree()); },
+      [transform = std::move(transform)](Env outer, Env inner) {
+        MarkupTree group =
+            MarkupTree::element("g", {{"transform", transform}}, std::move(inner).graphics());
+        MarkupTree drawn = std::move(outer).graphics() + std::move(group);
+        return outer.withGraphics(std::move(drawn));
+      });
 }
 
 }  // namespace internal

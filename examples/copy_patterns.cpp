@@ -1,36 +1,45 @@
-#include "constants.hpp"
+#include <algorithm>
+#include <numbers>
+#include <ranges>
+
 #include "examples/figures.hpp"
 
 namespace ExamplesDraw {
 
 using Draw::fromPolar;
 using Draw::Pt;
+using std::numbers::pi;
+
+namespace {
+
+// The copies are made one by one as a run reaches them, so a pattern of any count holds
+// only its arguments and runs in the memory of what it draws.
+auto indices(std::int64_t n) {
+  return std::views::iota(std::int64_t{0}, std::max<std::int64_t>(n, 0));
+}
+
+}  // namespace
 
 Drawing<> inCircle(std::int64_t n, double r, Drawing<> d) {
-  std::vector<Drawing<>> copies;
-  for (std::int64_t i = 0; i < n; ++i) {
+  return Draw::drawEach(indices(n), [n, r, d = std::move(d)](std::int64_t i) {
     const double q = static_cast<double>(i) / static_cast<double>(n);
     const double u = q * 2.0;
-    const double a = u * kPi;
-    copies.push_back(Draw::translate(fromPolar(r, a), d));
-  }
-  return drawAll(std::move(copies));
+    const double a = u * pi;
+    return Draw::translate(fromPolar(r, a), d);
+  });
 }
 
 Drawing<> descent(double r, std::int64_t n, Drawing<> d) {
-  std::vector<Drawing<>> copies;
-  for (std::int64_t i = 0; i < n; ++i) {
+  return Draw::drawEach(indices(n), [r, n, d = std::move(d)](std::int64_t i) {
     const double t = static_cast<double>(i) / static_cast<double>(n);
     const double s = 1.0 - t;
     const double v = t * 6.0;
-    const Point p = fromPolar(s * r, v * kPi);
+    const Point p = fromPolar(s * r, v * pi);
     const double w = t * 3.0;
     const double turn = w * 360.0;
-    copies.push_back(
-        then(Draw::translate(p, Draw::scale(s, Draw::rotate(Pt(0.0, 0.0), turn, d))),
-             Draw::nextColour));
-  }
-  return drawAll(std::move(copies));
+    return then(Draw::translate(p, Draw::scale(s, Draw::rotate(Pt(0.0, 0.0), turn, d))),
+                Draw::nextColour);
+  });
 }
 
 }  // namespace ExamplesDraw

@@ -75,10 +75,13 @@ Drawing<> drawAll(std::vector<Drawing<T>> ds) {
 }
 
 // drawAll over f(x) for the elements x in order; each f(x) is made when the run reaches it.
-template <class X, class F>
-Drawing<> drawEach(std::vector<X> xs, F f) {
+// xs is a std::vector or any other sized random-access range held by value (an iota view
+// runs over indices without storing them).
+template <class Xs, class F>
+requires std::ranges::random_access_range<const Xs> && std::ranges::sized_range<const Xs> Drawing<>
+drawEach(Xs xs, F f) {
   return detail::Access::drawing<Unit>(
-      detail::make<detail::DrawEachNode<X, F>>(std::move(xs), std::move(f)));
+      detail::make<detail::DrawEachNode<Xs, F>>(std::move(xs), std::move(f)));
 }
 
 // The drawing that make() gives, made on the first run and kept for every later run: a
@@ -109,5 +112,17 @@ Drawing<> discardResult(Drawing<T> d) {
     return detail::Access::drawing<Unit>(detail::Access::take(std::move(d)));
   }
 }
+
+namespace detail {
+
+// For the library's own groups: runs d from open(e), then leaves close(e, the Env that d
+// left), with no run of its own for d.
+template <class Open, class Close>
+Drawing<> scoped(Drawing<> d, Open open, Close close) {
+  return Access::drawing<Unit>(
+      make<ScopeNode<Open, Close>>(Access::take(std::move(d)), std::move(open), std::move(close)));
+}
+
+}  // namespace detail
 
 }  // namespace Draw

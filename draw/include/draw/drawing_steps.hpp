@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -72,11 +73,27 @@ class Runner {
 
   // The node is entered after everything pushed after it has run.
   void push(const Node& n, void* result = nullptr, std::size_t index = 0) {
-    stack_.push_back(Item{&n, result, index, {}});
+    stack_.push_back(Item{&n, result, index});
   }
   // The same, and the handle's owner is kept until the node's work is done.
   void push(Handle h, void* result = nullptr) {
-    stack_.push_back(Item{h.node, result, 0, std::move(h.owner)});
+    if (h.owner) {
+      holds_.push_back(std::move(h.owner));
+      stack_.push_back(Item{nullptr, nullptr, 0});
+    }
+    stack_.push_back(Item{h.node, result, 0});
+  }
+
+  // Sets the Env to `inner` and keeps the current one until leaveScope.
+  void enterScope(Env inner) {
+    scopes_.push_back(std::move(env));
+    env = std::move(inner);
+  }
+  // The Env that the last enterScope kept.
+  Env leaveScope() {
+    Env outer = std::move(scopes_.back());
+    scopes_.pop_back();
+    return outer;
   }
 
   // The Env of the run so far.
@@ -84,13 +101,15 @@ class Runner {
 
  private:
   friend Env run(const Node& root, void* result, Env e);
+  // A null node marks where the last of holds_ may go.
   struct Item {
     const Node* node;
     void* result;
     std::size_t index;
-    std::shared_ptr<const void> hold;
   };
   std::vector<Item> stack_;
+  std::vector<std::shared_ptr<const void>> holds_;
+  std::vector<Env> scopes_;
 };
 
 // Runs the tree from e and returns the Env it ends with; the root's result goes to `result`.
@@ -196,19 +215,49 @@ class ChainNode final : public Node {
   F f_;
 };
 
-template <class X, class F>
+template <class Xs, class F>
 class DrawEachNode final : public Node {
  public:
-  DrawEachNode(std::vector<X> xs, F f) : xs_(std::move(xs)), f_(std::move(f)) {}
+  DrawEachNode(Xs xs, F f) : xs_(std::move(xs)), f_(std::move(f)) {}
   void enter(Runner& r, void* /*result*/, std::size_t i) const override {
-    if (i >= xs_.size()) return;
-    if (i + 1 < xs_.size()) r.push(*this, nullptr, i + 1);
-    r.push(Access::take(f_(xs_[i])));
+    const auto n = static_cast<std::size_t>(std::ranges::size(xs_));
+    if (i >= n) return;
+    if (i + 1 < n) r.push(*this, nullptr, i + 1);
+    r.push(Access::take(f_(std::ranges::begin(xs_)[static_cast<std::ptrdiff_t>(i)])));
   }
 
  private:
-  std::vector<X> xs_;
+  Xs xs_;
   F f_;
+};
+
+// Runs d from open(e), then replaces the Env by close(e, the Env that d left).
+template <class Open, class Close>
+class ScopeNode final : public Node {
+ public:
+  ScopeNode(Handle d, Open open, Close close)
+      : d_(std::move(d)), open_(std::move(open)), close_(std::move(close)) {}
+  ~ScopeNode() {
+    Handle none;
+    release(d_, none);
+  }
+
+  void enter(Runner& r, void*, std::size_t index) const override {
+    if (index == 0) {
+      r.enterScope(open_(r.env));
+      r.push(*this, nullptr, 1);
+      r.push(*d_.node);
+    } else {
+      Env outer = r.leaveScope();
+      r.env = close_(std::move(outer), std::move(r.env));
+    }
+  }
+  void unlink(std::vector<Handle>& out) const override { out.push_back(std::move(d_)); }
+
+ private:
+  mutable Handle d_;
+  Open open_;
+  Close close_;
 };
 
 template <class F>

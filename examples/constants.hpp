@@ -1,8 +1,0 @@
-#pragma once
-
-namespace ExamplesDraw {
-
-// The double nearest to pi.
-inline constexpr double kPi = 3.141592653589793;
-
-}  // namespace ExamplesDraw
