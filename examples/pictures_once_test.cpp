@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "examples/figures.hpp"
 #include "examples/pictures.hpp"
 
 namespace {
@@ -32,6 +33,27 @@ TEST(PicturesOnce, ConcurrentFirstUseBuildsOneTree) {
     EXPECT_EQ(texts[i], texts[0]);
   }
   EXPECT_EQ(texts[0].size(), 943186u - 93u - 295u);
+}
+
+// Threads that run one action nobody has run yet, at the same moment: the spiral and
+// every triangle in it are composed during those runs, and all draw ex6.
+TEST(PicturesOnce, ConcurrentFirstRunsOfOneActionDrawTheSame) {
+  constexpr int kThreads = 8;
+  const Draw::Drawing<> spiral = ExamplesDraw::descent(400.0, 37, ExamplesDraw::spTri(200.0, 5));
+  std::atomic<int> ready{0};
+  std::vector<std::string> texts(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) {
+      }
+      texts[i] = platform::markup::toString(Draw::render(500, 500, spiral));
+    });
+  }
+  for (auto& t : threads) t.join();
+  const std::string expected = platform::markup::toString(ExamplesDraw::ex6());
+  for (const std::string& t : texts) EXPECT_EQ(t, expected);
 }
 
 }  // namespace
