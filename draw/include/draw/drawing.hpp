@@ -10,23 +10,22 @@
 
 namespace Draw {
 
-// A drawing action: a step from an Env to a result and the next Env. It is a value: it does
-// nothing until run, may be run any number of times from any Env, and copying it is cheap
-// (its steps are shared). Running one never recurses on how deeply `then` and `chain` are
-// nested: the steps wait on a stack of their own.
 // Names a plain step function for the constant drawing made of it.
 template <auto Step>
 struct PlainStep {};
 
+// A drawing action: a step from an Env to a result and the next Env. It is a value: it does
+// nothing until run, may be run any number of times from any Env, and copying it is cheap
+// (its steps are shared). Running one never recurses on how deeply `then` and `chain` are
+// nested: the steps wait on a stack of their own.
 template <class T>
 class Drawing {
  public:
   using Result = T;
 
   // The drawing of one step function, Env -> (T, Env).
-  template <class F>
-  requires std::is_invocable_r_v < std::pair<T, Env>,
-  const F&, Env > explicit Drawing(F step)
+  template <detail::StepFunction<T> F>
+  explicit Drawing(F step)
       : Drawing(detail::make<detail::StepNode<T, std::decay_t<F>>>(std::move(step))) {}
 
   // The drawing of a plain step function, made without allocating: a constant made so is
@@ -77,9 +76,8 @@ Drawing<> drawAll(std::vector<Drawing<T>> ds) {
 // drawAll over f(x) for the elements x in order; each f(x) is made when the run reaches it.
 // xs is a std::vector or any other sized random-access range held by value (an iota view
 // runs over indices without storing them).
-template <class Xs, class F>
-requires std::ranges::random_access_range<const Xs> && std::ranges::sized_range<const Xs> Drawing<>
-drawEach(Xs xs, F f) {
+template <detail::SizedRandomAccess Xs, class F>
+Drawing<> drawEach(Xs xs, F f) {
   return detail::Access::drawing<Unit>(
       detail::make<detail::DrawEachNode<Xs, F>>(std::move(xs), std::move(f)));
 }

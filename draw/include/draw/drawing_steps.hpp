@@ -3,6 +3,7 @@
 // How a drawing is kept and run: a tree of steps, and a runner that walks it with a stack
 // of its own, so that neither running nor freeing a tree recurses on its depth.
 
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -114,6 +115,15 @@ class Runner {
 
 // Runs the tree from e and returns the Env it ends with; the root's result goes to `result`.
 Env run(const Node& root, void* result, Env e);
+
+// A function from an Env to a T and the next Env.
+template <class F, class T>
+concept StepFunction = std::invocable<const F&, Env> &&
+    std::convertible_to<std::invoke_result_t<const F&, Env>, std::pair<T, Env>>;
+
+template <class Xs>
+concept SizedRandomAccess =
+    std::ranges::random_access_range<const Xs> && std::ranges::sized_range<const Xs>;
 
 template <class N, class... Args>
 Handle make(Args&&... args) {

@@ -9,6 +9,10 @@ namespace ExamplesDraw {
 using Draw::Drawing;
 using Draw::Point;
 
+// Every builder only makes the action, holding its arguments: a figure computes and
+// composes its steps on the action's first run and keeps them for later runs, and a copy
+// pattern makes each copy as the run reaches it.
+
 // The midpoint of a and b: 0.5 × (a + b).
 Point midway(Point a, Point b);
 // A pentagram of the given radius about the centre, point 0 straight above it; the colour
