@@ -7,8 +7,8 @@
 
 #include "draw/colour.hpp"
 #include "draw/shapes.hpp"
-#include "platform/markup/inspect.hpp"
 #include "internal.hpp"
+#include "platform/markup/inspect.hpp"
 #include "test_support.hpp"
 
 namespace {
