@@ -7,7 +7,7 @@ namespace {
 class Then final : public Node {
  public:
   Then(Handle a, Handle b) : a_(std::move(a)), b_(std::move(b)) {}
-  ~Then() { release(a_, b_); }
+  ~Then() { release({&a_, &b_}); }
 
   void enter(Runner& r, void* result, std::size_t) const override {
     r.push(*b_.node, result);
@@ -52,13 +52,10 @@ void release(std::vector<Handle> pending) noexcept {
   }
 }
 
-void release(Handle& a, Handle& b) noexcept {
+void release(std::initializer_list<Handle*> handles) noexcept {
   std::vector<Handle> pending;
-  for (Handle* h : {&a, &b}) {
-    if (h->owner.use_count() == 1) {
-      if (pending.empty()) pending.reserve(2);
-      pending.push_back(std::move(*h));
-    }
+  for (Handle* h : handles) {
+    if (h->owner.use_count() == 1) pending.push_back(std::move(*h));
   }
   if (!pending.empty()) release(std::move(pending));
 }

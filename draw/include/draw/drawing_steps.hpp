@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,8 +66,8 @@ class Node {
 
 // Lets go of the handles; every node that only they held is unlinked before it is freed.
 void release(std::vector<Handle> pending) noexcept;
-// The same for the handles among these that nothing else holds; allocates only for them.
-void release(Handle& a, Handle& b) noexcept;
+// The same for these handles; allocates only when one of them is the last holder.
+void release(std::initializer_list<Handle*> handles) noexcept;
 
 class Runner {
  public:
@@ -189,10 +190,7 @@ template <class A, class B, class F>
 class ChainNode final : public Node {
  public:
   ChainNode(Handle a, F f) : a_(std::move(a)), f_(std::move(f)) {}
-  ~ChainNode() {
-    Handle none;
-    release(a_, none);
-  }
+  ~ChainNode() { release({&a_}); }
 
   void enter(Runner& r, void* result, std::size_t) const override {
     auto k = std::make_shared<const Continue>(*this);
@@ -247,10 +245,7 @@ class ScopeNode final : public Node {
  public:
   ScopeNode(Handle d, Open open, Close close)
       : d_(std::move(d)), open_(std::move(open)), close_(std::move(close)) {}
-  ~ScopeNode() {
-    Handle none;
-    release(d_, none);
-  }
+  ~ScopeNode() { release({&d_}); }
 
   void enter(Runner& r, void*, std::size_t index) const override {
     if (index == 0) {
@@ -275,8 +270,7 @@ class DeferredNode final : public Node {
  public:
   explicit DeferredNode(F make) : make_(std::move(make)) {}
   ~DeferredNode() {
-    Handle none;
-    if (made_) release(*made_, none);
+    if (made_) release({&*made_});
   }
 
   void enter(Runner& r, void* result, std::size_t) const override {
