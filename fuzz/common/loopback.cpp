@@ -36,13 +36,8 @@ constexpr std::chrono::milliseconds kIdle{300};
 
 }  // namespace
 
-LoopbackServer::LoopbackServer()
-    : server_(platform::http::ServerOptions{0, kIdle, 2}, echoQuery),
-      thread_([this] { server_.run(); }) {}
-
-LoopbackServer::~LoopbackServer() {
-  server_.stop();
-  thread_.join();
+std::unique_ptr<testcommon::RunningServer> startLoopbackServer() {
+  return std::make_unique<testcommon::RunningServer>(echoQuery, kIdle, 2);
 }
 
 std::string exchange(std::uint16_t port, std::string_view bytes,

@@ -2,27 +2,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
-#include "platform/http/server.hpp"
+#include "common/running_server.hpp"
 
 namespace fuzz {
 
 // A server on an ephemeral loopback port, served from a background thread for the life of
 // the fuzzing process, answering every request with a short page built from its query so
 // that the query path runs too.
-class LoopbackServer {
- public:
-  LoopbackServer();
-  ~LoopbackServer();
-  std::uint16_t port() const { return server_.port(); }
-
- private:
-  platform::http::Server server_;
-  std::thread thread_;
-};
+std::unique_ptr<testcommon::RunningServer> startLoopbackServer();
 
 // One connection: sends `bytes`, ends the sending side and collects what comes back until
 // the server closes. Aborts (a finding) when the server neither closes nor answers within

@@ -11,11 +11,11 @@
 #include "loopback.hpp"
 
 namespace {
-std::unique_ptr<fuzz::LoopbackServer> server;
+std::unique_ptr<testcommon::RunningServer> server;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  server = std::make_unique<fuzz::LoopbackServer>();
+  server = fuzz::startLoopbackServer();
   return 0;
 }
 

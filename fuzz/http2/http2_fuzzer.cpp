@@ -15,7 +15,7 @@
 
 namespace {
 
-std::unique_ptr<fuzz::LoopbackServer> server;
+std::unique_ptr<testcommon::RunningServer> server;
 
 using testcommon::h2wire::appendFrameHeader;
 using testcommon::h2wire::appendLiteral;
@@ -57,7 +57,7 @@ std::string frames(std::string_view in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  server = std::make_unique<fuzz::LoopbackServer>();
+  server = fuzz::startLoopbackServer();
   return 0;
 }
 

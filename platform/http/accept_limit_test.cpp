@@ -17,14 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "common/connection.hpp"
 #include "platform/http/server.hpp"
-#include "test_client.hpp"
+#include "test_support.hpp"
 
 namespace platform::http {
 namespace {
 
+using testcommon::Connection;
 using namespace std::chrono_literals;
-using testing::Client;
 
 void app(const Request& request, Responder& responder) {
   Response r;
@@ -113,9 +114,9 @@ TEST(AcceptLimit, WaitsForDescriptorsWithoutSpinningAndServesTheWaitingLater) {
   ServerWithFewDescriptors server(1, [](rlim_t) { return 32; });
   ASSERT_NE(server.port(), 0);
   constexpr int kClients = 48;  // more than the child can hold open
-  std::vector<std::unique_ptr<Client>> clients;
+  std::vector<std::unique_ptr<Connection>> clients;
   for (int i = 0; i < kClients; ++i) {
-    clients.push_back(std::make_unique<Client>(server.port()));
+    clients.push_back(std::make_unique<Connection>(server.port()));
     clients.back()->send("GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
   }
   // The first ones are answered and kept open; the server is out of descriptors for the rest.
@@ -146,9 +147,9 @@ TEST(AcceptLimit, WithManyThreadsAcceptingGoesOnOnceDescriptorsAreFree) {
   ServerWithFewDescriptors server(15, [](rlim_t startup) { return startup + kSpare; });
   ASSERT_NE(server.port(), 0);
   constexpr int kClients = 40;
-  std::vector<std::unique_ptr<Client>> clients;
+  std::vector<std::unique_ptr<Connection>> clients;
   for (int i = 0; i < kClients; ++i) {
-    clients.push_back(std::make_unique<Client>(server.port()));
+    clients.push_back(std::make_unique<Connection>(server.port()));
     clients.back()->send("GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
   }
   EXPECT_EQ(testing::withoutDate(clients.front()->readResponse()),

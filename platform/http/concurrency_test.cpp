@@ -6,15 +6,17 @@
 #include <thread>
 #include <vector>
 
+#include "common/connection.hpp"
+#include "common/running_server.hpp"
 #include "platform/http/server.hpp"
-#include "test_client.hpp"
+#include "test_support.hpp"
 
 namespace platform::http {
 namespace {
 
+using testcommon::Connection;
+using testcommon::RunningServer;
 using testing::chunked;
-using testing::Client;
-using testing::RunningServer;
 
 void app(const Request& request, Responder& responder) {
   Response r;
@@ -38,7 +40,7 @@ TEST(Concurrency, ManyConnectionsFromSeveralThreads) {
   for (int t = 0; t < 8; ++t) {
     clients.emplace_back([&, t] {
       for (int k = 0; k < 25; ++k) {
-        Client c(server.port());
+        Connection c(server.port());
         std::string requests;
         for (int i = 0; i < 8; ++i)
           requests += "GET " + targetOf(t, k, i) + " HTTP/1.1\r\nHost: x\r\n\r\n";

@@ -7,21 +7,23 @@
 #include <string>
 #include <thread>
 
+#include "common/connection.hpp"
+#include "common/running_server.hpp"
 #include "http2_peer.hpp"
-#include "test_client.hpp"
+#include "test_support.hpp"
 
 namespace platform::http {
 namespace {
 
+using testcommon::Connection;
+using testcommon::RunningServer;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testcommon::h2wire::appendFrameHeader;
-using testing::Client;
 using testing::getBlock;
 using testing::headers;
 using testing::Http2Peer;
 using testing::opening;
-using testing::RunningServer;
 
 constexpr auto kIdle = 500ms;
 
@@ -110,7 +112,7 @@ TEST(Http2Idle, ARequestUnderWayKeepsItOpen) {
 // they trickle in: here the preface, a byte every eighth of it.
 TEST(Http2Idle, ATrickledPrefaceIsDroppedAtTheIdleTimeout) {
   RunningServer server(app, kIdle);
-  Client c(server.port());
+  Connection c(server.port());
   const std::string preface = opening();
   const auto started = Clock::now();
   bool closed = false;

@@ -6,12 +6,14 @@
 #include <ostream>
 #include <string>
 
+#include "common/running_server.hpp"
 #include "http2_peer.hpp"
-#include "test_client.hpp"
+#include "test_support.hpp"
 
 namespace platform::http {
 namespace {
 
+using testcommon::RunningServer;
 using namespace std::chrono_literals;
 using testcommon::h2wire::appendFrameHeader;
 using testcommon::h2wire::appendLiteral;
@@ -19,7 +21,6 @@ using testing::getBlock;
 using testing::headers;
 using testing::Http2Peer;
 using testing::opening;
-using testing::RunningServer;
 using testing::StreamOutcome;
 
 constexpr std::uint32_t kProtocolError = 0x1;

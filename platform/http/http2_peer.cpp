@@ -1,12 +1,6 @@
 #include "http2_peer.hpp"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
-
-#include "common/loopback.hpp"
 
 namespace platform::http::testing {
 
@@ -19,42 +13,33 @@ const std::string* StreamOutcome::field(std::string_view name) const {
   return nullptr;
 }
 
-Http2Peer::Http2Peer(std::uint16_t port) : fd_(testcommon::connectLoopback(port)) {
+Http2Peer::Http2Peer(std::uint16_t port) : connection_(port) {
   if (nghttp2_hd_inflate_new(&inflater_) != 0) throw std::runtime_error("nghttp2_hd_inflate_new");
 }
 
 Http2Peer::~Http2Peer() {
   nghttp2_hd_inflate_del(inflater_);
-  ::close(fd_);
 }
 
 void Http2Peer::send(std::string_view bytes) {
-  testcommon::sendAll(fd_, bytes);
+  if (!connection_.send(bytes)) throw std::runtime_error("send: the server closed or stalled");
 }
 
 std::optional<Frame> Http2Peer::next(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
-    if (auto f = wire::takeFrame(buffer_)) {
+    if (auto f = wire::takeFrame(connection_.buffer())) {
       if (f->type == 0x4 && !(f->flags & 0x1)) {
         std::string ack;
         wire::appendFrameHeader(ack, 0, 0x4, 0x1, 0);
-        ::send(fd_, ack.data(), ack.size(), MSG_NOSIGNAL);
+        connection_.sendNow(ack);
       }
       return f;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (closed_ || left.count() <= 0) return std::nullopt;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char chunk[65536];
-    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (n <= 0) {
-      closed_ = true;
-    } else {
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
+    if (connection_.closed() || left.count() <= 0) return std::nullopt;
+    connection_.receiveSome(left);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <nghttp2/nghttp2.h>
 
+#include "common/connection.hpp"
 #include "common/http2_wire.hpp"
 
 namespace platform::http::testing {
@@ -41,12 +42,10 @@ class Http2Peer {
   std::optional<Frame> next(std::chrono::milliseconds timeout);
   // Reads until stream `id` ends or is reset, or the connection ends.
   StreamOutcome await(std::uint32_t id, std::chrono::milliseconds timeout);
-  bool closed() const { return closed_; }
+  bool closed() const { return connection_.closed(); }
 
  private:
-  int fd_;
-  std::string buffer_;
-  bool closed_ = false;
+  testcommon::Connection connection_;
   nghttp2_hd_inflater* inflater_ = nullptr;
 };
 

@@ -13,16 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "common/connection.hpp"
+#include "common/running_server.hpp"
 #include "platform/http/server.hpp"
-#include "test_client.hpp"
+#include "test_support.hpp"
 
 namespace platform::http {
 namespace {
 
+using testcommon::Connection;
+using testcommon::RunningServer;
 using namespace std::chrono_literals;
-using testing::Client;
 using testing::runCommand;
-using testing::RunningServer;
 
 // A body over a megabyte made of shared texts with small owned parts between them, so DATA
 // frames have to cut across pieces and the initial 64 KiB window runs out many times.
@@ -189,7 +191,7 @@ std::vector<Frame> takeFrames(std::string& bytes) {
 // ever more PING ACKs, and answer every one of them once the peer reads again.
 TEST(Http2BackPressure, StopsReadingFromAPeerThatDoesNotRead) {
   RunningServer server(app);
-  Client c(server.port());
+  Connection c(server.port());
   c.send(std::string(kPreface) + kEmptySettings);
   std::string pings;
   for (int i = 0; i < 1000; ++i) pings += std::string("\0\0\x08\x06\0\0\0\0\0", 9) + "12345678";
@@ -229,7 +231,7 @@ TEST(Http2BackPressure, StopsReadingFromAPeerThatDoesNotRead) {
 
 TEST(Http2HalfClose, AnswersWhatWasAskedBeforeThePeerClosedItsSide) {
   RunningServer server(app);
-  Client c(server.port());
+  Connection c(server.port());
   // HEADERS on stream 1, END_STREAM | END_HEADERS: GET, http, "/" from HPACK's static table
   // and a literal :authority.
   const std::string get = std::string("\0\0\x0e\1\5\0\0\0\1", 9) + "\x82\x86\x84\x41\x09localhost";
@@ -248,7 +250,7 @@ TEST(Http2HalfClose, AnswersWhatWasAskedBeforeThePeerClosedItsSide) {
 
 TEST(Http2Idle, SendsGoawayThenCloses) {
   RunningServer server(app, 200ms);
-  Client c(server.port());
+  Connection c(server.port());
   c.send(std::string(kPreface) + kEmptySettings);
   const auto start = std::chrono::steady_clock::now();
   const std::string got = c.readToClose(5s);

@@ -9,15 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "common/connection.hpp"
+#include "common/running_server.hpp"
 #include "platform/http/server.hpp"
-#include "test_client.hpp"
+#include "test_support.hpp"
 
 namespace platform::http {
 namespace {
 
+using testcommon::Connection;
+using testcommon::RunningServer;
 using namespace std::chrono_literals;
-using testing::Client;
-using testing::RunningServer;
 using testing::withoutDate;
 
 void echo(const Request& request, Responder& responder) {
@@ -61,11 +63,11 @@ class Refused : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(Refused, AloneOrPipelinedIs400AndClose) {
-  Client alone(server_.port());
+  Connection alone(server_.port());
   alone.send(GetParam().request);
   EXPECT_EQ(withoutDate(alone.readToClose()), kBadRequest);
 
-  Client pipelined(server_.port());
+  Connection pipelined(server_.port());
   pipelined.send("GET /first HTTP/1.1\r\nHost: x\r\n\r\n" + GetParam().request);
   EXPECT_EQ(withoutDate(pipelined.readResponse()), ok("GET /first"));
   EXPECT_EQ(withoutDate(pipelined.readToClose()), kBadRequest);
@@ -138,11 +140,11 @@ class BadFraming : public ::testing::TestWithParam<Framing> {
 TEST_P(BadFraming, Is400AndCloseAloneOrPipelined) {
   const std::string request =
       "POST /te HTTP/1.1\r\nHost: x\r\n" + GetParam().fields + "\r\n5\r\nhello\r\n0\r\n\r\n";
-  Client alone(server_.port());
+  Connection alone(server_.port());
   alone.send(request);
   EXPECT_EQ(withoutDate(alone.readToClose()), kBadRequest);
 
-  Client pipelined(server_.port());
+  Connection pipelined(server_.port());
   pipelined.send("GET /first HTTP/1.1\r\nHost: x\r\n\r\n" + request);
   EXPECT_EQ(withoutDate(pipelined.readResponse()), ok("GET /first"));
   EXPECT_EQ(withoutDate(pipelined.readToClose()), kBadRequest);
@@ -171,7 +173,7 @@ class Inside : public ::testing::TestWithParam<Accepted> {
 
 TEST_P(Inside, IsAnsweredAndTheConnectionGoesOn) {
   const Accepted& a = GetParam();
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send(a.request.substr(0, a.cut));
   std::this_thread::sleep_for(20ms);
   c.send(a.request.substr(a.cut) + "GET /next HTTP/1.1\r\nHost: x\r\n\r\n");

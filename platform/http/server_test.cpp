@@ -11,17 +11,19 @@
 #include <system_error>
 #include <thread>
 
+#include "common/connection.hpp"
+#include "common/running_server.hpp"
 #include "platform/http/server.hpp"
-#include "test_client.hpp"
+#include "test_support.hpp"
 
 namespace platform::http {
 namespace {
 
+using testcommon::Connection;
+using testcommon::RunningServer;
 using namespace std::chrono_literals;
 using testing::chunked;
-using testing::Client;
 using testing::isImfFixdate;
-using testing::RunningServer;
 
 const std::string kPage = "<p>hello</p>";
 
@@ -86,7 +88,7 @@ class Http1 : public ::testing::Test {
 };
 
 TEST_F(Http1, KeepAliveAnswersChunkedAndStaysOpen) {
-  Client c(server_.port());
+  Connection c(server_.port());
   for (int i = 0; i < 3; ++i) {
     c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
@@ -96,14 +98,14 @@ TEST_F(Http1, KeepAliveAnswersChunkedAndStaysOpen) {
 TEST_F(Http1, Http10BodyRunsToTheClose) {
   for (const char* request :
        {"GET / HTTP/1.0\r\n\r\n", "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"}) {
-    Client c(server_.port());
+    Connection c(server_.port());
     c.send(request);
     expectResponse(c.readToClose(), kStatusOk, kHtml + "Connection: close\r\n\r\n" + kPage);
   }
 }
 
 TEST_F(Http1, ConnectionCloseIsHonoured) {
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send(
       "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\nGET /never HTTP/1.1\r\nHost: "
       "x\r\n\r\n");
@@ -113,7 +115,7 @@ TEST_F(Http1, ConnectionCloseIsHonoured) {
 }
 
 TEST_F(Http1, PipelinedRequestsAreAnsweredInOrder) {
-  Client c(server_.port());
+  Connection c(server_.port());
   std::string all;
   for (int i = 0; i < 20; ++i)
     all += "GET /p?n=" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -125,7 +127,7 @@ TEST_F(Http1, PipelinedRequestsAreAnsweredInOrder) {
 }
 
 TEST_F(Http1, PipelinedBodiesHeadAndAMalformedLastAreAnsweredInOrder) {
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send(
       "GET /1 HTTP/1.1\r\nHost: x\r\n\r\nPOST /2 HTTP/1.1\r\nHost: x\r\nContent-Length: "
       "4\r\n\r\nbodyHEAD /3 "
@@ -143,7 +145,7 @@ TEST_F(Http1, PipelinedBodiesHeadAndAMalformedLastAreAnsweredInOrder) {
 }
 
 TEST_F(Http1, APipelinedRequestSplitAcrossReadsIsCompletedLater) {
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HT");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /a"));
   c.send("TP/1.1\r\nHost: x\r\nX: 1\r\n\r\n");
@@ -152,7 +154,7 @@ TEST_F(Http1, APipelinedRequestSplitAcrossReadsIsCompletedLater) {
 
 // Some clients end a body with an extra line end; it must not turn the next request into a 400.
 TEST_F(Http1, EmptyLinesBeforeARequestLineArePassedOver) {
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send(
       "\r\n\nGET /a HTTP/1.1\r\nHost: x\r\n\r\nPOST /b HTTP/1.1\r\nHost: x\r\nContent-Length: "
       "2\r\n\r\nab\r\n"
@@ -171,7 +173,7 @@ TEST_F(Http1, EmptyLinesBeforeARequestLineArePassedOver) {
 
 TEST(Http1Idle, EmptyLinesDoNotHoldTheConnectionPastTheHeaderDeadline) {
   RunningServer server(app, 300ms);
-  Client c(server.port());
+  Connection c(server.port());
   const auto start = std::chrono::steady_clock::now();
   bool closed = false;
   for (int i = 0; i < 20 && !closed; ++i) {
@@ -183,7 +185,7 @@ TEST(Http1Idle, EmptyLinesDoNotHoldTheConnectionPastTheHeaderDeadline) {
 }
 
 TEST_F(Http1, HeadSendsTheHeaderFieldsOnly) {
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send("HEAD / HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(true), kStatusOk, kChunkedHtml);
   // Any body bytes after the HEAD answer would show up before this response's status line.
@@ -192,7 +194,7 @@ TEST_F(Http1, HeadSendsTheHeaderFieldsOnly) {
 
 TEST_F(Http1, LargeSharedTextsArriveWholeAmongOtherAnswers) {
   const std::string big = "<big>" + *bigText() + "</big>";
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send(
       "GET /big HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\nHEAD /big "
       "HTTP/1.1\r\nHost: x\r\n\r\n"
@@ -202,7 +204,7 @@ TEST_F(Http1, LargeSharedTextsArriveWholeAmongOtherAnswers) {
   expectResponse(c.readResponse(true), kStatusOk, kChunkedHtml);
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(big));
 
-  Client old(server_.port());
+  Connection old(server_.port());
   old.send("GET /big HTTP/1.0\r\n\r\n");
   expectResponse(old.readToClose(), kStatusOk, kHtml + "Connection: close\r\n\r\n" + big);
 }
@@ -211,20 +213,20 @@ TEST_F(Http1, LargeSharedTextsArriveWholeAmongOtherAnswers) {
 // SIGPIPE and end the process.
 TEST_F(Http1, PeersResettingInsideALargeBodyEndOnlyTheirConnections) {
   for (int i = 0; i < 20; ++i) {
-    Client c(server_.port());
+    Connection c(server_.port());
     c.send("GET /big HTTP/1.1\r\nHost: x\r\n\r\nGET /big HTTP/1.1\r\nHost: x\r\n\r\n");
     char some[4096];
     ASSERT_GT(::recv(c.fd(), some, sizeof some, 0), 0);
     const linger reset{1, 0};
     ::setsockopt(c.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   }
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
 
 TEST_F(Http1, QueryReachesTheHandlerDecoded) {
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send("GET /q?a=1+2&b;c=%41%zz HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(c.readResponse(), kStatusOk,
                  kChunkedHtml + chunked("GET /q?a=1+2&b;c=%41%zz [a=1 2] [b=-] [c=A%zz]"));
@@ -240,7 +242,7 @@ TEST_F(Http1, LargeRequestBodiesAreDrainedAndTheConnectionGoesOn) {
     chunkedBody += std::string(size) + ";ext=1\r\n" + part + "\r\n";
   }
   chunkedBody += "0\r\nTrailer: x\r\n\r\n";
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body);
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("POST /a"));
@@ -267,7 +269,7 @@ void PrintTo(const MalformedCase& c, std::ostream* os) {
 class Malformed : public Http1, public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(Malformed, IsAnsweredWith400AndClosed) {
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send(GetParam().request);
   expectResponse(c.readToClose(), "HTTP/1.1 400 Bad Request\r\nServer: graphics-examples\r\n",
                  kBadRequest);
@@ -301,13 +303,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Http1, AHundredHeaderFieldsAreFine) {
   std::string r = "GET / HTTP/1.1\r\nHost: x\r\n";
   for (int i = 0; i < 99; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send(r + "\r\n");
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
 }
 
 TEST_F(Http1, AFailingHandlerGets500AndTheConnectionGoesOn) {
-  Client c(server_.port());
+  Connection c(server_.port());
   for (const char* target : {"/throw", "/silent"}) {
     c.send("GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\n\r\n");
     expectResponse(c.readResponse(),
@@ -320,7 +322,7 @@ TEST_F(Http1, AFailingHandlerGets500AndTheConnectionGoesOn) {
 }
 
 TEST_F(Http1, UpgradeToH2cIsAnsweredAsHttp11) {
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send(
       "GET / HTTP/1.1\r\nHost: x\r\nConnection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\n"
       "HTTP2-Settings: AAMAAABkAARAAAAAAAIAAAAA\r\n\r\n");
@@ -329,11 +331,11 @@ TEST_F(Http1, UpgradeToH2cIsAnsweredAsHttp11) {
 
 TEST(Http1Idle, AnIdleConnectionIsClosedAfterTheTimeout) {
   RunningServer server(app, 200ms);
-  Client untouched(server.port());
-  Client afterRequest(server.port());
+  Connection untouched(server.port());
+  Connection afterRequest(server.port());
   afterRequest.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_FALSE(afterRequest.readResponse().empty());
-  Client halfRequest(server.port());
+  Connection halfRequest(server.port());
   halfRequest.send("GET / HT");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(untouched.closedWithin(3s));
@@ -343,7 +345,7 @@ TEST(Http1Idle, AnIdleConnectionIsClosedAfterTheTimeout) {
 }
 
 TEST_F(Http1, ExpectContinueIsAnsweredBeforeTheBody) {
-  Client c(server_.port());
+  Connection c(server_.port());
   c.send("POST /e HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
   // readResponse stops at the blank line: the interim answer has no body.
   EXPECT_EQ(c.readResponse(true), "HTTP/1.1 100 Continue\r\n\r\n");
@@ -353,12 +355,12 @@ TEST_F(Http1, ExpectContinueIsAnsweredBeforeTheBody) {
 
 TEST(Http1Idle, AClientThatStopsReadingCostsOnlyItsConnection) {
   RunningServer server(app, 200ms);
-  Client stalled(server.port());
+  Connection stalled(server.port());
   stalled.send("GET /huge HTTP/1.1\r\nHost: x\r\n\r\n");
   // Well past the timeout, so a loaded machine still sees the write stall and time out.
   std::this_thread::sleep_for(1s);
   // Meanwhile others are served.
-  Client other(server.port());
+  Connection other(server.port());
   other.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   expectResponse(other.readResponse(), kStatusOk, kChunkedHtml + chunked(kPage));
   // The stalled write timed out: what the kernel buffered arrives, then the end.
@@ -402,7 +404,7 @@ TEST(ServerThreads, DefaultIsTheCpusOfTheAffinityMask) {
   const std::size_t before = threadsOfThisProcess();
   {
     RunningServer server(app, 10s, 0);
-    Client c(server.port());
+    Connection c(server.port());
     c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_FALSE(c.readResponse().empty());
     EXPECT_EQ(threadsOfThisProcess() - before, 2u);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/connection.hpp"
 #include "headers.hpp"
 
 namespace e2e {
@@ -18,13 +19,11 @@ struct RawResponse {
 
 // A plain TCP connection to 127.0.0.1:8000 that sends bytes as given, for what the real
 // clients will not send or will not show: exact framing, pipelining, malformed requests.
-// Every read is bounded by the deadline given to the constructor.
+// Every read is bounded by the deadline given to the constructor, and throws when no whole
+// response comes by then.
 class RawConnection {
  public:
   explicit RawConnection(std::chrono::milliseconds budget = std::chrono::milliseconds{20000});
-  ~RawConnection();
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
 
   void send(std::string_view bytes);
   // Reads one response; `toHead` says the request was HEAD, so no body follows the head.
@@ -33,12 +32,10 @@ class RawConnection {
   bool closesWithNothingMore();
 
  private:
-  bool fill();  // false at end of stream
-  std::string take(std::size_t n);
+  std::chrono::milliseconds left() const;
 
-  int fd_ = -1;
+  testcommon::Connection connection_;
   std::chrono::steady_clock::time_point deadline_;
-  std::string buffer_;
 };
 
 }  // namespace e2e

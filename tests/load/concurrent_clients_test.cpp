@@ -26,7 +26,7 @@ TEST(ConcurrentClients, ManyConnectionsOverBothProtocolsGetWholeAnswers) {
   constexpr int kThreads = 8;
   constexpr int kConnectionsPerThread = 25;
   constexpr int kRequestsPerConnection = 4;
-  AppServer server(5s, 4);
+  const auto server = appServer(5s, 4);
   const auto reference = fetchReferences(server.port());
   const auto started = std::chrono::steady_clock::now();
 
@@ -82,7 +82,7 @@ TEST(ConcurrentClients, ServerStopsWhileClientsAreMidRequest) {
   std::atomic<int> answered{0}, started{0};
   std::vector<std::thread> clients;
   {
-    AppServer server(5s, 4);
+    const auto server = appServer(5s, 4);
     const std::uint16_t port = server.port();
     for (int t = 0; t < kThreads; ++t) {
       clients.emplace_back([&, t] {

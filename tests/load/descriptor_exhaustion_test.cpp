@@ -57,7 +57,7 @@ class Fillers {
 
 TEST(DescriptorExhaustion, ServesOpenConnectionsAndAcceptsAgainOnceDescriptorsAreFree) {
   constexpr std::size_t kHeld = 20;
-  AppServer server(10s, 2);
+  const auto server = appServer(10s, 2);
   const auto reference = fetchReferences(server.port());
   const std::string& page = reference.at("/?example=ex1");
   const std::string request = get("/?example=ex1");

@@ -146,7 +146,7 @@ TEST(HeldConnections, TenThousandIdleKeepAliveConnectionsWhileOthersAreServed) {
 
   const auto started = std::chrono::steady_clock::now();
   {
-    AppServer server(60s);
+    const auto server = appServer(60s);
     const auto reference = fetchReferences(server.port());
     const std::size_t rssBefore = residentBytes();
     const std::uint16_t port = server.port();

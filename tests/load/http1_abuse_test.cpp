@@ -44,7 +44,7 @@ std::ostream& operator<<(std::ostream& out, const Oversized& o) {
 class Http1Limits : public ::testing::TestWithParam<Oversized> {};
 
 TEST_P(Http1Limits, BeyondALimitIs400AndClose) {
-  AppServer server(5s);
+  const auto server = appServer(5s);
   Connection c(server.port());
   const auto started = Clock::now();
   // The server may answer and close before taking it all; that is fine.
@@ -79,7 +79,7 @@ TEST(Http1Pipelining, UnreadAnswersDoNotPileUpInTheServer) {
   constexpr int kConnections = 20;
   constexpr std::size_t kRequests = 400;
   const std::string target = "/?example=ex6";
-  AppServer server(10s);
+  const auto server = appServer(10s);
   const auto reference = fetchReferences(server.port());
   const std::string& page = reference.at(target);
   const std::string request = get(target);
@@ -138,7 +138,7 @@ TEST(Http1Pipelining, UnreadAnswersDoNotPileUpInTheServer) {
 // give the same answers in order (a header begun in one read and ended in the next among
 // them), the broken request at the end a 400, and then the close.
 TEST(Http1Pipelining, MixedPipelineCutAnywhereIsAnsweredInOrder) {
-  AppServer server(5s);
+  const auto server = appServer(5s);
   const auto reference = fetchReferences(server.port());
   struct Expected {
     std::string target;

@@ -38,7 +38,7 @@ class EndlessChunkedPart : public ::testing::TestWithParam<Attack> {};
 
 TEST_P(EndlessChunkedPart, Is400AndCloseWithMemoryFlat) {
   constexpr std::size_t kBudget = std::size_t{64} << 20;  // what the attack sends at most
-  AppServer server(10s, 2);
+  const auto server = appServer(10s, 2);
   fetchReferences(server.port());  // the pages made once, as before any attack
   const std::size_t rssBefore = residentBytes();
 
@@ -115,7 +115,7 @@ double cpuPerMiB(Connection& c, const std::string& page, std::size_t chunk, std:
 // much. The margin leaves room for a loaded machine and the sanitizers.
 TEST(OneByteChunks, CostAFewTimesWhatLargeChunksDoPerByte) {
   constexpr std::size_t kWire = std::size_t{8} << 20;
-  AppServer server(10s, 1);
+  const auto server = appServer(10s, 1);
   const std::string page = fetchReferences(server.port()).at("/");
   Connection c(server.port());
   cpuPerMiB(c, page, 65536, kWire);  // warm
@@ -133,7 +133,7 @@ TEST(OneByteChunks, CostAFewTimesWhatLargeChunksDoPerByte) {
 // every framing, chunk extensions and trailers among them, read as it is answered.
 TEST(Http1Pipelining, ALongLegalStreamIsAnsweredWhole) {
   constexpr int kRequests = 3000;
-  AppServer server(10s, 2);
+  const auto server = appServer(10s, 2);
   const auto reference = fetchReferences(server.port());
   const std::string& page = reference.at("/");
   const std::string kinds[] = {

@@ -116,7 +116,7 @@ class Http2Abuse : public ::testing::TestWithParam<Attack> {};
 
 TEST_P(Http2Abuse, ServerEndsTheConnectionAndServesOthers) {
   const Attack& attack = GetParam();
-  AppServer server(kIdle);
+  const auto server = appServer(kIdle);
   const auto reference = fetchReferences(server.port());
   const std::string target = "/?example=ex1";
   const std::string& page = reference.at(target);

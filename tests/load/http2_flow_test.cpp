@@ -33,7 +33,7 @@ class Http2FlowControl : public ::testing::TestWithParam<Reader> {};
 
 TEST_P(Http2FlowControl, ManyStreamsWithDefaultWindowsComeOutWhole) {
   constexpr std::uint32_t kStreams = 30;
-  AppServer server(2s);
+  const auto server = appServer(2s);
   const auto reference = fetchReferences(server.port());
   const auto& targets = pageTargets();
 

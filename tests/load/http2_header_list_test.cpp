@@ -120,7 +120,7 @@ struct Cost {
 // The server's CPU time for kConnections connections of `script`, less that of the same
 // connections without the frames, per frame sent.
 Cost measure(const Script& script) {
-  AppServer server(2000ms);
+  const auto server = appServer(2000ms);
   const auto cpu = [&](std::uint32_t frames, Tally& tally) {
     const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double client = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);

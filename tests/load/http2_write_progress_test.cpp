@@ -32,14 +32,14 @@ double seconds(Clock::duration d) {
 
 // The page as a server with the kernel's buffers gives it over HTTP/1.1.
 std::string referencePage() {
-  const AppServer plain(kIdle);
+  const auto plain = appServer(kIdle);
   return fetchReferences(plain.port()).at(kBig);
 }
 
 // About 300 KiB/s: 32 KiB, then a pause of a tenth of the idle timeout.
 TEST(Http2WriteProgress, ASlowSteadyReaderGetsTheWholePage) {
   const std::string page = referencePage();
-  AppServer server(kIdle, 4, kSendBuffer);
+  const auto server = appServer(kIdle, 4, kSendBuffer);
   Connection c(server.port(), 16 * 1024);
   const auto started = Clock::now();
   ASSERT_TRUE(c.send(h2::openWide() + h2::getRequest(1, kBig)));
@@ -62,7 +62,7 @@ TEST(Http2WriteProgress, ASlowSteadyReaderGetsTheWholePage) {
 
 TEST(Http2WriteProgress, AReaderThatStopsIsDroppedAfterTheIdleTimeout) {
   const std::size_t pageSize = referencePage().size();
-  AppServer server(kIdle, 4, kSendBuffer);
+  const auto server = appServer(kIdle, 4, kSendBuffer);
   Connection c(server.port(), 16 * 1024);
   ASSERT_TRUE(c.send(h2::openWide() + h2::getRequest(1, kBig)));
   const auto started = Clock::now();

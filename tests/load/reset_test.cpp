@@ -29,7 +29,7 @@ class ResetMidPage : public ::testing::TestWithParam<Protocol> {};
 TEST_P(ResetMidPage, ServerDropsTheClientAndServesTheRest) {
   constexpr int kThreads = 8;
   constexpr int kPerThread = 40;
-  AppServer server(5s);
+  const auto server = appServer(5s);
   const auto reference = fetchReferences(server.port());
   const std::string& page = reference.at(kBig);
   const std::size_t rssBefore = residentBytes();
@@ -86,7 +86,7 @@ TEST_P(ResetMidPage, ServerDropsTheClientAndServesTheRest) {
 TEST(ConnectionChurn, ConnectionsEndingBeforeAnyByteCostNothing) {
   constexpr int kThreads = 8;
   constexpr int kPerThread = 1000;
-  AppServer server(5s);
+  const auto server = appServer(5s);
   const auto reference = fetchReferences(server.port());
   const std::size_t rssBefore = residentBytes();
   const auto started = std::chrono::steady_clock::now();
@@ -125,7 +125,7 @@ TEST(ConnectionChurn, ConnectionsEndingBeforeAnyByteCostNothing) {
 TEST(StreamReset, CancelledMidBodyTheConnectionGoesOnServing) {
   constexpr int kRounds = 50;
   constexpr std::uint32_t kStreamsPerRound = 6;
-  AppServer server(5s);
+  const auto server = appServer(5s);
   const auto reference = fetchReferences(server.port());
   const std::string& page = reference.at(kBig);
 

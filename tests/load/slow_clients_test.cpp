@@ -29,7 +29,7 @@ class SlowClients : public ::testing::TestWithParam<Protocol> {};
 // The page arrives at about 300 KiB/s, so it takes three idle timeouts in all, with no
 // pause longer than a tenth of one.
 TEST_P(SlowClients, SlowReaderThatKeepsReadingGetsTheWholePage) {
-  AppServer server(kIdle);
+  const auto server = appServer(kIdle);
   const auto reference = fetchReferences(server.port());
   const std::string& page = reference.at(kBig);
   Connection c(server.port(), 16 * 1024);
@@ -67,7 +67,7 @@ class TricklingClients : public ::testing::TestWithParam<Protocol> {};
 // whole of it must arrive within the idle timeout, however busy the trickle. On HTTP/2 it
 // is a header block of one HEADERS frame whose first fields come at once.
 TEST_P(TricklingClients, AreDroppedAtTheIdleTimeout) {
-  AppServer server(kIdle);
+  const auto server = appServer(kIdle);
   Connection c(server.port());
   std::string header = "GET / HTTP/1.1\r\nHost: a\r\nX-Slow: " + std::string(4000, 'x');
   std::size_t sent = 0;

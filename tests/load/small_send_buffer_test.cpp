@@ -178,7 +178,7 @@ constexpr Clients kClients[] = {
 };
 
 TEST(SmallSendBuffer, ManySlowReadersOfLargePagesGetEveryByte) {
-  AppServer server(kIdle, 4, kSendBuffer);
+  const auto server = appServer(kIdle, 4, kSendBuffer);
   Checks checks;
   const auto started = Clock::now();
   const auto deadline = started + kBudget;
@@ -201,7 +201,7 @@ TEST(SmallSendBuffer, ManySlowReadersOfLargePagesGetEveryByte) {
 // the idle timeout between reads gets the whole page, however long it takes in all.
 TEST(SmallSendBuffer, AReaderThatKeepsReadingIsNeverCutOff) {
   constexpr auto kShortIdle = 300ms;
-  AppServer server(kShortIdle, 1, kSendBuffer);
+  const auto server = appServer(kShortIdle, 1, kSendBuffer);
   const std::string page = pageFor(kEx6);
   Connection c(server.port(), kReceiveBuffer);
   const auto started = Clock::now();
@@ -228,7 +228,7 @@ TEST(SmallSendBuffer, AReaderThatKeepsReadingIsNeverCutOff) {
 // the client finds a part of the answer and the end.
 TEST(SmallSendBuffer, AWriteThatMovesNothingForTheIdleTimeoutEndsTheConnection) {
   constexpr auto kShortIdle = 300ms;
-  AppServer server(kShortIdle, 1, kSendBuffer);
+  const auto server = appServer(kShortIdle, 1, kSendBuffer);
   const std::string page = pageFor(kEx6);
   Connection c(server.port(), kReceiveBuffer);
   ASSERT_TRUE(c.send(get(kEx6)));

@@ -94,7 +94,7 @@ TEST(Soak, MillionMixedRequestsAllWholeAndMemoryFlat) {
   const std::size_t unit = kClients * targets.size() * 2;
   const std::size_t total = std::max<std::size_t>(1, (soakRequests() + unit - 1) / unit) * unit;
 
-  AppServer server(5s, 4);
+  const auto server = appServer(5s, 4);
   const auto reference = fetchReferences(server.port());
   std::size_t cycleBytes = 0;
   for (const std::string& t : targets) cycleBytes += reference.at(t).size();

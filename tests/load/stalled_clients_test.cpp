@@ -41,7 +41,7 @@ class StalledClients : public ::testing::TestWithParam<Stall> {};
 
 TEST_P(StalledClients, AreClosedAfterTheIdleTimeoutWhileOthersAreAnswered) {
   const DescriptorLimit limit(DescriptorLimit::hard());
-  AppServer server(kIdle);
+  const auto server = appServer(kIdle);
   const auto reference = fetchReferences(server.port());
 
   std::atomic<bool> done{false};
