@@ -19,7 +19,7 @@ using testcommon::Connection;
 using testcommon::RunningServer;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using testcommon::h2wire::appendFrameHeader;
+using testcommon::h2wire::frame;
 using testing::getBlock;
 using testing::headers;
 using testing::Http2Peer;
@@ -31,14 +31,6 @@ void app(const Request& request, Responder& responder) {
   Response r;
   r.body = Body(std::string(request.method) + " " + std::string(request.target));
   responder.respond(std::move(r));
-}
-
-std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
-                  std::string_view payload) {
-  std::string out;
-  appendFrameHeader(out, payload.size(), type, flags, stream);
-  out.append(payload);
-  return out;
 }
 
 struct KeepAlive {

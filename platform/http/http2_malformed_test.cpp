@@ -17,6 +17,7 @@ using testcommon::RunningServer;
 using namespace std::chrono_literals;
 using testcommon::h2wire::appendFrameHeader;
 using testcommon::h2wire::appendLiteral;
+using testcommon::h2wire::frame;
 using testing::getBlock;
 using testing::headers;
 using testing::Http2Peer;
@@ -219,14 +220,6 @@ struct Broken {
 
 void PrintTo(const Broken& b, std::ostream* os) {
   *os << b.name;
-}
-
-std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
-                  std::string_view payload) {
-  std::string out;
-  appendFrameHeader(out, payload.size(), type, flags, stream);
-  out.append(payload);
-  return out;
 }
 
 class Http2ConnectionError : public ::testing::TestWithParam<Broken> {};

@@ -24,6 +24,16 @@ inline void appendFrameHeader(std::string& out, std::size_t length, std::uint8_t
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(stream >> shift));
 }
 
+// A whole frame: its header and `payload`.
+inline std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
+                         std::string_view payload = {}) {
+  std::string out;
+  out.reserve(9 + payload.size());
+  appendFrameHeader(out, payload.size(), type, flags, stream);
+  out.append(payload);
+  return out;
+}
+
 // An HPACK integer (RFC 7541 §5.1) with a `prefixBits`-bit prefix; `first` holds the bits
 // of the first byte above the prefix.
 inline void appendInteger(std::string& out, std::uint8_t first, int prefixBits, std::size_t value) {

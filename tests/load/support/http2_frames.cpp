@@ -9,15 +9,6 @@ void put32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
-                  std::string_view payload) {
-  std::string out;
-  out.reserve(9 + payload.size());
-  testcommon::h2wire::appendFrameHeader(out, payload.size(), type, flags, stream);
-  out.append(payload);
-  return out;
-}
-
 std::string settings(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> entries) {
   std::string payload;
   for (const auto& [id, value] : entries) {

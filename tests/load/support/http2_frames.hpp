@@ -33,8 +33,7 @@ inline constexpr std::uint32_t kMaxWindow = 0x7fffffff;
 
 using testcommon::h2wire::Frame;
 
-std::string frame(std::uint8_t type, std::uint8_t flags, std::uint32_t stream,
-                  std::string_view payload = {});
+using testcommon::h2wire::frame;
 std::string settings(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> entries = {});
 std::string windowUpdate(std::uint32_t stream, std::uint32_t increment);
 std::string rstStream(std::uint32_t stream, std::uint32_t code = 0x8 /* CANCEL */);
