@@ -32,7 +32,6 @@ class Detector : public std::enable_shared_from_this<Detector> {
       : hold_(thread.idle.hold()),
         stream_(std::move(socket)),
         config_(config),
-        thread_(thread),
         deadline_(std::chrono::steady_clock::now() + config.idleTimeout) {}
 
   // One deadline for all the first bytes, so a peer cannot hold the connection by trickling
@@ -68,7 +67,6 @@ class Detector : public std::enable_shared_from_this<Detector> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   const Config& config_;
-  PerThread& thread_;
   const std::chrono::steady_clock::time_point deadline_;
 };
 

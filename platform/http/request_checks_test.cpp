@@ -73,6 +73,30 @@ TEST_P(Refused, AloneOrPipelinedIs400AndClose) {
   EXPECT_EQ(withoutDate(pipelined.readToClose()), kBadRequest);
 }
 
+// What Beast's parser itself refuses: the request line, field syntax, lengths, the bounds of
+// the header section.
+INSTANTIATE_TEST_SUITE_P(
+    Parser, Refused,
+    ::testing::Values(
+        Case{"NoTargetOrVersion", "GET\r\n\r\n"}, Case{"UnknownVersion", "GET / HTTP/9.9\r\n\r\n"},
+        Case{"MethodNotAToken", "G(T / HTTP/1.1\r\nHost: x\r\n\r\n"},
+        Case{"TextAfterTheVersion", "GET / HTTP/1.1 extra\r\n\r\n"},
+        Case{"BlankInAFieldName", "GET / HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n"},
+        Case{"FieldWithoutColon", "GET / HTTP/1.1\r\nHost: x\r\nNo-Colon\r\nX: y\r\n\r\n"},
+        Case{"TwoContentLengths",
+             "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello"},
+        Case{"ChunkSizeNotHex",
+             "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n"},
+        Case{"HeaderOver16KiB",
+             "GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(17 * 1024, 'a') + "\r\n\r\n"},
+        Case{"HundredAndOneFields",
+             [] {
+               std::string r = "GET / HTTP/1.1\r\nHost: x\r\n";
+               for (int i = 0; i < 100; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
+               return r + "\r\n";
+             }()}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Host, Refused,
     ::testing::Values(Case{"none_on_1_1", "GET / HTTP/1.1\r\n\r\n"},

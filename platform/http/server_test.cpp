@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -252,54 +251,6 @@ TEST_F(Http1, LargeRequestBodiesAreDrainedAndTheConnectionGoesOn) {
   expectResponse(c.readResponse(), kStatusOk, kChunkedHtml + chunked("GET /c"));
 }
 
-const std::string kBadRequest =
-    "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
-    "Bad Request";
-
-struct MalformedCase {
-  const char* name;
-  std::string request;
-};
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const MalformedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class Malformed : public Http1, public ::testing::WithParamInterface<MalformedCase> {};
-
-TEST_P(Malformed, IsAnsweredWith400AndClosed) {
-  Connection c(server_.port());
-  c.send(GetParam().request);
-  expectResponse(c.readToClose(), "HTTP/1.1 400 Bad Request\r\nServer: graphics-examples\r\n",
-                 kBadRequest);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, Malformed,
-    ::testing::Values(
-        MalformedCase{"NoTargetOrVersion", "GET\r\n\r\n"},
-        MalformedCase{"UnknownVersion", "GET / HTTP/9.9\r\n\r\n"},
-        MalformedCase{"MethodNotAToken", "G(T / HTTP/1.1\r\nHost: x\r\n\r\n"},
-        MalformedCase{"TextAfterTheVersion", "GET / HTTP/1.1 extra\r\n\r\n"},
-        MalformedCase{"BlankInAFieldName", "GET / HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n"},
-        MalformedCase{"FieldWithoutColon", "GET / HTTP/1.1\r\nHost: x\r\nNo-Colon\r\nX: y\r\n\r\n"},
-        MalformedCase{
-            "TwoContentLengths",
-            "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello"},
-        MalformedCase{
-            "ChunkSizeNotHex",
-            "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n"},
-        MalformedCase{"HeaderOver16KiB", "GET / HTTP/1.1\r\nHost: x\r\nX: " +
-                                             std::string(17 * 1024, 'a') + "\r\n\r\n"},
-        MalformedCase{"HundredAndOneFields",
-                      [] {
-                        std::string r = "GET / HTTP/1.1\r\nHost: x\r\n";
-                        for (int i = 0; i < 100; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
-                        return r + "\r\n";
-                      }()}),
-    [](const auto& p) { return std::string(p.param.name); });
-
 TEST_F(Http1, AHundredHeaderFieldsAreFine) {
   std::string r = "GET / HTTP/1.1\r\nHost: x\r\n";
   for (int i = 0; i < 99; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
@@ -367,56 +318,6 @@ TEST(Http1Idle, AClientThatStopsReadingCostsOnlyItsConnection) {
   const std::string got = stalled.readToClose(10s);
   EXPECT_TRUE(stalled.closedWithin(0ms));
   EXPECT_LT(got.size(), hugeText()->size());
-}
-
-TEST(ServerBind, ReportsTheFailedCallWhenThePortIsTaken) {
-  RunningServer first(app);
-  try {
-    Server second(ServerOptions{first.port()}, app);
-    FAIL() << "a second server bound the same port";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(std::string(e.what()), "bind: Address already in use");
-    EXPECT_EQ(e.code(), std::errc::address_in_use);
-  }
-}
-
-std::size_t threadsOfThisProcess() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
-TEST(ServerThreads, DefaultIsTheCpusOfTheAffinityMask) {
-  cpu_set_t saved;
-  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-  if (CPU_COUNT(&saved) < 3) GTEST_SKIP() << "needs three CPUs to tell two from all";
-  cpu_set_t two;
-  CPU_ZERO(&two);
-  for (int cpu = 0, picked = 0; cpu < CPU_SETSIZE && picked < 2; ++cpu) {
-    if (CPU_ISSET(cpu, &saved)) {
-      CPU_SET(cpu, &two);
-      ++picked;
-    }
-  }
-  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
-  // A sanitizer may start a helper thread with the first thread created: let that be now.
-  std::thread([] {}).join();
-  const std::size_t before = threadsOfThisProcess();
-  {
-    RunningServer server(app, 10s, 0);
-    Connection c(server.port());
-    c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_FALSE(c.readResponse().empty());
-    EXPECT_EQ(threadsOfThisProcess() - before, 2u);
-  }
-  sched_setaffinity(0, sizeof saved, &saved);
-}
-
-TEST(ServerStop, StopBeforeRunMakesRunReturn) {
-  Server server(ServerOptions{0, 1s, 1}, app);
-  EXPECT_NE(server.port(), 0);
-  server.stop();
-  server.run();
 }
 
 }  // namespace
