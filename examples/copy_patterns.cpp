@@ -1,6 +1,6 @@
 #include <algorithm>
+#include <cstddef>
 #include <numbers>
-#include <ranges>
 
 #include "examples/figures.hpp"
 
@@ -14,8 +14,15 @@ namespace {
 
 // The copies are made one by one as a run reaches them, so a pattern of any count holds
 // only its arguments and runs in the memory of what it draws.
-auto indices(std::int64_t n) {
-  return std::views::iota(std::int64_t{0}, std::max<std::int64_t>(n, 0));
+// 0, 1, ... n - 1 (none when n <= 0), without storing them.
+struct Indices {
+  std::int64_t n;
+  std::size_t size() const { return static_cast<std::size_t>(std::max<std::int64_t>(n, 0)); }
+  std::int64_t operator[](std::size_t i) const { return static_cast<std::int64_t>(i); }
+};
+
+Indices indices(std::int64_t n) {
+  return Indices{n};
 }
 
 }  // namespace

@@ -74,9 +74,9 @@ Drawing<> drawAll(std::vector<Drawing<T>> ds) {
 }
 
 // drawAll over f(x) for the elements x in order; each f(x) is made when the run reaches it.
-// xs is a std::vector or any other sized random-access range held by value (an iota view
-// runs over indices without storing them).
-template <detail::SizedRandomAccess Xs, class F>
+// xs is a std::vector or anything else with size() and elements by index, held by value (a
+// run of indices need not store them).
+template <detail::Indexable Xs, class F>
 Drawing<> drawEach(Xs xs, F f) {
   return detail::Access::drawing<Unit>(
       detail::make<detail::DrawEachNode<Xs, F>>(std::move(xs), std::move(f)));

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -122,9 +121,12 @@ template <class F, class T>
 concept StepFunction = std::invocable<const F&, Env> &&
     std::convertible_to<std::invoke_result_t<const F&, Env>, std::pair<T, Env>>;
 
+// What drawEach runs over: a size and the elements by index, as a std::vector has them.
 template <class Xs>
-concept SizedRandomAccess =
-    std::ranges::random_access_range<const Xs> && std::ranges::sized_range<const Xs>;
+concept Indexable = requires(const Xs& xs, std::size_t i) {
+  { xs.size() } -> std::convertible_to<std::size_t>;
+  xs[i];
+};
 
 template <class N, class... Args>
 Handle make(Args&&... args) {
@@ -228,10 +230,10 @@ class DrawEachNode final : public Node {
  public:
   DrawEachNode(Xs xs, F f) : xs_(std::move(xs)), f_(std::move(f)) {}
   void enter(Runner& r, void* /*result*/, std::size_t i) const override {
-    const auto n = static_cast<std::size_t>(std::ranges::size(xs_));
+    const auto n = static_cast<std::size_t>(xs_.size());
     if (i >= n) return;
     if (i + 1 < n) r.push(*this, nullptr, i + 1);
-    r.push(Access::take(f_(std::ranges::begin(xs_)[static_cast<std::ptrdiff_t>(i)])));
+    r.push(Access::take(f_(xs_[i])));
   }
 
  private:
