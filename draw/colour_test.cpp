@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "internal.hpp"
-#include "platform/markup/inspect.hpp"
+#include "platform/markup/structure.hpp"
 
 namespace {
 
 using namespace Draw;
 using internal::rgbValue;
-using platform::markup::inspect::isEmpty;
-using platform::markup::inspect::textValue;
+using platform::markup::structure::isEmpty;
+using platform::markup::structure::textValue;
 
 Colour colourAfter(const Drawing<>& d, const Env& e = initEnv) {
   return runForEnv(d, e).colour();
@@ -28,8 +28,8 @@ TEST(Colour, SetColourReducesEachComponentModulo256) {
     std::int64_t in;
     std::int64_t out;
   };
-  const Case cases[] = {{-1, 255}, {300, 44}, {256, 0}, {-256, 0}, {-257, 255}, {0, 0},
-                        {255, 255}, {INT64_MIN, 0}, {INT64_MAX, 255}};
+  const Case cases[] = {{-1, 255}, {300, 44},  {256, 0},       {-256, 0},       {-257, 255},
+                        {0, 0},    {255, 255}, {INT64_MIN, 0}, {INT64_MAX, 255}};
   for (const Case& c : cases) {
     EXPECT_EQ(colourAfter(setColour(c.in, 0, 0)).red, c.out) << c.in;
     EXPECT_EQ(colourAfter(setColour(0, c.in, 0)).green, c.out) << c.in;
@@ -80,6 +80,8 @@ TEST(Colour, ThenOfSetAndGetYieldsTheReducedColour) {
   EXPECT_EQ(runForResult(then(setColour(-1, 300, 7), getColour), initEnv), (Colour{255, 44, 7}));
 }
 
-TEST(Colour, RgbValue) { EXPECT_EQ(rgbValue(Colour{7, 17, 23}), "rgb(7,17,23)"); }
+TEST(Colour, RgbValue) {
+  EXPECT_EQ(rgbValue(Colour{7, 17, 23}), "rgb(7,17,23)");
+}
 
 }  // namespace

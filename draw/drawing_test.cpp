@@ -8,14 +8,14 @@
 #include "draw/colour.hpp"
 #include "draw/shapes.hpp"
 #include "internal.hpp"
-#include "platform/markup/inspect.hpp"
+#include "platform/markup/structure.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 using namespace Draw;
 using Draw::testing::drawn;
-using platform::markup::inspect::textValue;
+using platform::markup::structure::textValue;
 
 // A drawing that appends a text and counts how often it ran.
 Drawing<int> mark(std::string s, int* runs, int result = 0) {

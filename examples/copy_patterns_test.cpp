@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "examples/figures.hpp"
-#include "platform/markup/inspect.hpp"
+#include "platform/markup/structure.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -9,7 +9,7 @@ namespace {
 using namespace ExamplesDraw;
 using namespace ExamplesDraw::testing;
 using Draw::Pt;
-using platform::markup::inspect::textValue;
+using platform::markup::structure::textValue;
 
 const Draw::Drawing<> kDot = Draw::polygon({Pt(0, 0)});
 
@@ -31,8 +31,8 @@ TEST(CopyPatterns, OneCopy) {
   const auto d = descent(5.0, 1, kDot);
   auto spiral = shapesOf(d);
   ASSERT_EQ(spiral.size(), 1u);
-  EXPECT_EQ(spiral[0].transforms,
-            (std::vector<std::string>{"translate(5.0 0.0)", "scale(1.0 1.0)", "rotate(0.0,0.0,0.0)"}));
+  EXPECT_EQ(spiral[0].transforms, (std::vector<std::string>{"translate(5.0 0.0)", "scale(1.0 1.0)",
+                                                            "rotate(0.0,0.0,0.0)"}));
   EXPECT_EQ(Draw::runForEnv(d, Draw::initEnv).colour(), (Draw::Colour{7, 17, 23}));
 }
 
@@ -55,9 +55,9 @@ TEST(Descent, ThirtyFiveCopies) {
   const auto d = descent(200.0, 35, kDot);
   const auto shapes = shapesOf(d);
   ASSERT_EQ(shapes.size(), 35u);
-  EXPECT_EQ(shapes[0].transforms,
-            (std::vector<std::string>{"translate(200.0 0.0)", "scale(1.0 1.0)",
-                                      "rotate(0.0,0.0,0.0)"}));
+  EXPECT_EQ(
+      shapes[0].transforms,
+      (std::vector<std::string>{"translate(200.0 0.0)", "scale(1.0 1.0)", "rotate(0.0,0.0,0.0)"}));
   EXPECT_EQ(shapes[1].transforms[1], "scale(0.9714285714285714 0.9714285714285714)");
   EXPECT_EQ(shapes[1].transforms[2], "rotate(30.857142857142858,0.0,0.0)");
   EXPECT_EQ(shapes[7].transforms[2], "rotate(216.00000000000003,0.0,0.0)");
@@ -71,7 +71,8 @@ TEST(CopyPatterns, InnerColourStepsEndWithEachCopy) {
   const auto inner = then(kDot, then(Draw::nextColour, Draw::nextColour));
   const auto ring = shapesOf(inCircle(3, 1.0, inner));
   for (const auto& s : ring) EXPECT_EQ(s.fill, stepColour(0));
-  EXPECT_EQ(Draw::runForEnv(inCircle(3, 1.0, inner), Draw::initEnv).colour(), (Draw::Colour{0, 0, 0}));
+  EXPECT_EQ(Draw::runForEnv(inCircle(3, 1.0, inner), Draw::initEnv).colour(),
+            (Draw::Colour{0, 0, 0}));
   const auto spiral = shapesOf(descent(1.0, 3, inner));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(spiral[i].fill, stepColour(i));
   EXPECT_EQ(Draw::runForEnv(descent(1.0, 3, inner), Draw::initEnv).colour(),

@@ -122,8 +122,8 @@ TEST(Ex6, SpiralOfTriangles) {
 TEST(Pictures, CachedTextIsTheTreeText) {
   for (auto* picture : {ex1, ex2, ex4, ex5, ex6}) {
     const Draw::MarkupTree& p = picture();
-    EXPECT_EQ(text(p), text(inspect::children(p)));
-    EXPECT_EQ(inspect::name(inspect::children(p)), "svg");
+    EXPECT_EQ(text(p), text(structure::children(p)));
+    EXPECT_EQ(structure::name(structure::children(p)), "svg");
   }
 }
 

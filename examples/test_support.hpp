@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "draw/draw.hpp"
-#include "platform/markup/inspect.hpp"
+#include "platform/markup/structure.hpp"
 
 namespace ExamplesDraw::testing {
 
 using Draw::MarkupTree;
-namespace inspect = platform::markup::inspect;
+namespace structure = platform::markup::structure;
 
 // A shape as it stands in a picture: its points, its fill colour and the transforms of
 // the groups around it, outermost first.
@@ -21,7 +21,7 @@ struct Shape {
 };
 
 inline std::string attribute(const MarkupTree& element, std::string_view name) {
-  return std::string(inspect::attributeText(element, name));
+  return std::string(structure::attributeText(element, name));
 }
 
 struct Walk {
@@ -41,24 +41,24 @@ inline Walk walk(const MarkupTree& root) {
   while (!stack.empty()) {
     Item item = std::move(stack.back());
     stack.pop_back();
-    switch (inspect::kind(item.node)) {
-      case inspect::Kind::Sequence:
-        stack.push_back({inspect::second(item.node), item.transforms});
-        stack.push_back({inspect::first(item.node), std::move(item.transforms)});
+    switch (structure::kind(item.node)) {
+      case structure::Kind::Sequence:
+        stack.push_back({structure::second(item.node), item.transforms});
+        stack.push_back({structure::first(item.node), std::move(item.transforms)});
         break;
-      case inspect::Kind::Cached:
-        stack.push_back({inspect::children(item.node), std::move(item.transforms)});
+      case structure::Kind::Cached:
+        stack.push_back({structure::children(item.node), std::move(item.transforms)});
         break;
-      case inspect::Kind::Element:
-        if (inspect::name(item.node) == "polygon") {
+      case structure::Kind::Element:
+        if (structure::name(item.node) == "polygon") {
           w.shapes.push_back(
               {attribute(item.node, "points"), attribute(item.node, "fill"), item.transforms});
         } else {
-          if (inspect::name(item.node) == "g") {
+          if (structure::name(item.node) == "g") {
             ++w.groups;
             item.transforms.push_back(attribute(item.node, "transform"));
           }
-          stack.push_back({inspect::children(item.node), std::move(item.transforms)});
+          stack.push_back({structure::children(item.node), std::move(item.transforms)});
         }
         break;
       default:
@@ -69,7 +69,8 @@ inline Walk walk(const MarkupTree& root) {
 }
 
 // The polygons that a drawing draws when run from `from`.
-inline std::vector<Shape> shapesOf(const Draw::Drawing<>& d, const Draw::Env& from = Draw::initEnv) {
+inline std::vector<Shape> shapesOf(const Draw::Drawing<>& d,
+                                   const Draw::Env& from = Draw::initEnv) {
   return walk(Draw::runForEnv(d, from).graphics()).shapes;
 }
 
@@ -78,6 +79,8 @@ inline std::string rgb(int r, int g, int b) {
 }
 
 // The colour after k steps from black.
-inline std::string stepColour(int k) { return rgb(7 * k % 256, 17 * k % 256, 23 * k % 256); }
+inline std::string stepColour(int k) {
+  return rgb(7 * k % 256, 17 * k % 256, 23 * k % 256);
+}
 
 }  // namespace ExamplesDraw::testing

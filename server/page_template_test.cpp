@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "examples/pictures.hpp"
-#include "platform/markup/inspect.hpp"
+#include "platform/markup/structure.hpp"
 
 namespace {
 
 using platform::markup::Mode;
 using platform::markup::toString;
 using Server::MarkupTree;
-using namespace platform::markup::inspect;
+using namespace platform::markup::structure;
 
 const std::string kBefore =
     "<!DOCTYPE HTML>\n<html><head><title>Graphics Examples</title></head><body><h1>Example</h1>"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/markup/inspect.hpp"
+#include "platform/markup/structure.hpp"
 
 namespace {
 
@@ -14,7 +14,7 @@ using platform::body::Body;
 using platform::markup::Attribute;
 using platform::markup::Markup;
 using platform::markup::Mode;
-using namespace platform::markup::inspect;
+using namespace platform::markup::structure;
 using platform::markup::toString;
 
 Markup el(std::string name, std::vector<Attribute> attrs = {}, Markup children = {}) {

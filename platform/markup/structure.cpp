@@ -1,8 +1,8 @@
-#include "platform/markup/inspect.hpp"
+#include "platform/markup/structure.hpp"
 
 #include "node.hpp"
 
-namespace platform::markup::inspect {
+namespace platform::markup::structure {
 
 Kind kind(const Markup& m) {
   const Node* n = Node::of(m).get();
@@ -71,4 +71,4 @@ Markup second(const Markup& m) {
   return kind(m) == Kind::Sequence ? Node::markup(asSequence(*Node::of(m)).second) : Markup();
 }
 
-}  // namespace platform::markup::inspect
+}  // namespace platform::markup::structure

@@ -6,7 +6,7 @@
 
 // Looks into a markup tree, for tests only: the product code builds and writes trees but
 // never takes one apart.
-namespace platform::markup::inspect {
+namespace platform::markup::structure {
 
 enum class Kind { Empty, Text, Element, Sequence, Doctype, Cached };
 
@@ -22,4 +22,4 @@ std::string_view textValue(const Markup& m);  // Text, as given
 Markup first(const Markup& m);                // Sequence
 Markup second(const Markup& m);               // Sequence
 
-}  // namespace platform::markup::inspect
+}  // namespace platform::markup::structure
