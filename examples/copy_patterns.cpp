@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 
 #include "examples/figures.hpp"
@@ -21,14 +22,10 @@ struct Indices {
   std::int64_t operator[](std::size_t i) const { return static_cast<std::int64_t>(i); }
 };
 
-Indices indices(std::int64_t n) {
-  return Indices{n};
-}
-
 }  // namespace
 
 Drawing<> inCircle(std::int64_t n, double r, Drawing<> d) {
-  return Draw::drawEach(indices(n), [n, r, d = std::move(d)](std::int64_t i) {
+  return Draw::drawEach(Indices{n}, [n, r, d = std::move(d)](std::int64_t i) {
     const double q = static_cast<double>(i) / static_cast<double>(n);
     const double u = q * 2.0;
     const double a = u * pi;
@@ -37,7 +34,7 @@ Drawing<> inCircle(std::int64_t n, double r, Drawing<> d) {
 }
 
 Drawing<> descent(double r, std::int64_t n, Drawing<> d) {
-  return Draw::drawEach(indices(n), [r, n, d = std::move(d)](std::int64_t i) {
+  return Draw::drawEach(Indices{n}, [r, n, d = std::move(d)](std::int64_t i) {
     const double t = static_cast<double>(i) / static_cast<double>(n);
     const double s = 1.0 - t;
     const double v = t * 6.0;

@@ -158,7 +158,7 @@ struct Access {
 template <class T, class F>
 class StepNode final : public Node {
  public:
-  explicit StepNode(F step) : step_(std::move(step)) {}
+  explicit constexpr StepNode(F step) : step_(std::move(step)) {}
   void enter(Runner& r, void* result, std::size_t) const override {
     std::pair<T, Env> p = step_(std::move(r.env));
     r.env = std::move(p.second);
@@ -169,19 +169,14 @@ class StepNode final : public Node {
   F step_;
 };
 
+// A plain function as a step that holds nothing, so its node is made without allocating.
 template <class T, std::pair<T, Env> (*Step)(Env)>
-class FunctionNode final : public Node {
- public:
-  constexpr FunctionNode() = default;
-  void enter(Runner& r, void* result, std::size_t) const override {
-    std::pair<T, Env> p = Step(std::move(r.env));
-    r.env = std::move(p.second);
-    store(result, std::move(p.first));
-  }
+struct CallStep {
+  std::pair<T, Env> operator()(Env e) const { return Step(std::move(e)); }
 };
 
 template <class T, std::pair<T, Env> (*Step)(Env)>
-inline constexpr FunctionNode<T, Step> functionNode{};
+inline constexpr StepNode<T, CallStep<T, Step>> functionNode{CallStep<T, Step>{}};
 
 // Runs a, dropping its result, then b with the result place of the whole.
 Handle thenNode(Handle a, Handle b);

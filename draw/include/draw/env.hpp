@@ -33,7 +33,6 @@ class Env {
   MarkupTree graphics() && { return std::move(graphics_); }
 
   // The same Env with another colour; the markup is shared, not copied.
-  Env withColour(Colour c) const& { return Env(strkWdth_, c, graphics_); }
   Env withColour(Colour c) && { return Env(strkWdth_, c, std::move(graphics_)); }
   // The same stroke width and colour with other graphics.
   Env withGraphics(MarkupTree g) const { return Env(strkWdth_, colour_, std::move(g)); }
